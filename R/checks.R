@@ -1,0 +1,81 @@
+# Argument checks shared by the exported functions. Each raises an error that
+# names the argument as the user wrote it and says what was expected.
+
+stop_arg <- function(arg, ...) {
+  stop(sprintf("`%s` %s", arg, paste0(...)), call. = FALSE)
+}
+
+check_times <- function(x, arg, sorted = FALSE, min_length = 1L) {
+  if (!is.numeric(x) || is.object(x)) {
+    stop_arg(arg, "must be a numeric vector, not ", class(x)[1])
+  }
+  if (length(x) < min_length) {
+    stop_arg(arg, "must hold at least ", min_length, " time",
+             if (min_length > 1) "s", ", not ", length(x))
+  }
+  if (anyNA(x)) stop_arg(arg, "must not contain NA")
+  if (!all(is.finite(x))) stop_arg(arg, "must hold finite times")
+  if (sorted && is.unsorted(x)) {
+    stop_arg(arg, "must be sorted in ascending order")
+  }
+  as.double(x)
+}
+
+check_whole <- function(x, arg, min = 0) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) ||
+      x != round(x) || abs(x) > .Machine$integer.max) {
+    stop_arg(arg, "must be a single whole number")
+  }
+  if (x < min) stop_arg(arg, "must be at least ", min, ", not ", x)
+  as.integer(x)
+}
+
+check_positive <- function(x, arg) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) ||
+      x <= 0) {
+    stop_arg(arg, "must be a single positive number")
+  }
+  as.double(x)
+}
+
+check_flag <- function(x, arg) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    stop_arg(arg, "must be TRUE or FALSE")
+  }
+  x
+}
+
+# A gamma prior given as c(shape, rate). Zero shape and rate (the improper
+# limit) are allowed: the full conditionals stay proper given the data.
+check_prior_pair <- function(x, arg) {
+  if (!is.numeric(x) || length(x) != 2L || anyNA(x) || !all(is.finite(x)) ||
+      any(x < 0)) {
+    stop_arg(arg, "must be a pair c(shape, rate) of non-negative numbers")
+  }
+  as.double(x)
+}
+
+check_nonnegative <- function(x, arg) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) ||
+      x < 0) {
+    stop_arg(arg, "must be a single non-negative number")
+  }
+  as.double(x)
+}
+
+# Fills a named list of options from defaults, refusing unknown names.
+merge_options <- function(given, defaults, arg) {
+  if (is.null(given)) given <- list()
+  if (!is.list(given) || (length(given) && is.null(names(given))) ||
+      any(names(given) == "")) {
+    stop_arg(arg, "must be a named list")
+  }
+  unknown <- setdiff(names(given), names(defaults))
+  if (length(unknown)) {
+    stop_arg(arg, "has unknown element", if (length(unknown) > 1) "s", " ",
+             paste0("'", unknown, "'", collapse = ", "), "; known: ",
+             paste0("'", names(defaults), "'", collapse = ", "))
+  }
+  defaults[names(given)] <- given
+  defaults
+}

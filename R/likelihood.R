@@ -1,0 +1,85 @@
+#' Log-likelihood of a complete SIR epidemic history
+#'
+#' Evaluates the log-likelihood of an SIR history in which every infection
+#' and removal time is known, conditional on the first infection: infections
+#' at rate \eqn{\beta S I}{beta S I}, exponential infectious periods with
+#' rate \eqn{\gamma}{gamma}.
+#'
+#' Times are shifted so that the first removal is at time 0, as in
+#' [sir_mcmc()], so `susceptibles` has the same meaning in both: the number
+#' of susceptibles after the first infection. Events at equal times are
+#' scored with the counts in force just before them.
+#'
+#' @param infection_times,removal_times Infection and removal time of each
+#'   case, element j of both belonging to the same case.
+#' @param susceptibles Number of susceptibles, not counting the initial case.
+#' @param beta Infection rate.
+#' @param gamma Removal rate.
+#' @return The log-likelihood, a single number (`-Inf` when some case is
+#'   removed before it is infected).
+#' @examples
+#' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.3)
+#' @export
+sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
+                       gamma) {
+  h <- check_history(infection_times, removal_times)
+  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  rates <- c(check_positive(beta, "beta"), check_positive(gamma, "gamma"))
+  n <- length(h$removal)
+  .C(C_expLkhood_SIR, rates, h$infection, h$removal, susceptibles, n, n,
+     logLikelihood = double(1), double(2 * n), integer(2 * n),
+     integer(2 * n + 1), integer(2 * n + 1))$logLikelihood
+}
+
+#' Is an epidemic history possible?
+#'
+#' A history is possible when every case is infected no later than it is
+#' removed (for SEIR: infected, then infectious, then removed) and every
+#' infection after the first finds at least one infective present. Events at
+#' equal times are judged with the counts in force just before them.
+#'
+#' @inheritParams sir_loglik
+#' @param latency_times Time at which each case's latent period ends and it
+#'   becomes infectious.
+#' @return `TRUE` or `FALSE`.
+#' @examples
+#' is_feasible_sir(c(0, 1), c(2, 3))
+#' is_feasible_sir(c(0, 3), c(2, 4)) # the second infection finds no infective
+#' @export
+is_feasible_sir <- function(infection_times, removal_times) {
+  h <- check_history(infection_times, removal_times)
+  all(h$infection <= h$removal) && feasible_sir(h$infection, h$removal)
+}
+
+#' @rdname is_feasible_sir
+#' @export
+is_feasible_seir <- function(infection_times, latency_times, removal_times) {
+  h <- check_history(infection_times, removal_times)
+  latency <- check_times(latency_times, "latency_times")
+  if (length(latency) != length(h$removal)) {
+    stop_arg("latency_times", "must have the same length as `removal_times`")
+  }
+  latency <- latency - h$origin
+  all(h$infection <= latency & latency <= h$removal) &&
+    .Call(C_feasible_SEIR, h$infection, latency, h$removal,
+          length(h$removal))
+}
+
+feasible_sir <- function(infection, removal) {
+  .Call(C_feasible_SIR, as.double(infection), as.double(removal),
+        length(removal))
+}
+
+# Paired infection and removal times, shifted so the first removal is at 0.
+check_history <- function(infection_times, removal_times) {
+  removal <- check_times(removal_times, "removal_times")
+  infection <- check_times(infection_times, "infection_times")
+  if (length(infection) != length(removal)) {
+    stop_arg("infection_times", "must have the same length as ",
+             "`removal_times` (", length(removal), "), not ",
+             length(infection))
+  }
+  origin <- min(removal)
+  list(infection = infection - origin, removal = removal - origin,
+       origin = origin)
+}

@@ -1,0 +1,107 @@
+#' Simulate an SIR epidemic
+#'
+#' Exact event-driven simulation of the general stochastic epidemic: one
+#' initial infective at time 0 and `susceptibles` susceptibles; each
+#' susceptible is infected at rate \eqn{\beta I}{beta I}, and each case stays
+#' infectious for a period drawn at its infection from the chosen
+#' distribution. The epidemic runs until no infective is left.
+#'
+#' @param susceptibles Number of initial susceptibles.
+#' @param beta Infection rate per susceptible-infective pair.
+#' @param period Distribution of the infectious period.
+#' @param rate Second parameter of the period: for `"exponential"` the
+#'   removal rate \eqn{\gamma}{gamma}; for `"gamma"` the rate (the mean period
+#'   is `shape / rate`); for `"weibull"` the multiplier \eqn{\theta}{theta}
+#'   of the survival function \eqn{\exp(-\theta d^a)}{exp(-theta d^a)}.
+#' @param shape Shape \eqn{a} of a gamma or Weibull period; ignored for
+#'   exponential periods.
+#' @param min_cases Simulate again, up to `max_tries` times, until the
+#'   epidemic has at least this many cases (conditioning on a major
+#'   outbreak).
+#' @param max_tries Number of attempts before giving up.
+#' @return An object of class `contagium_epidemic`: a list with
+#'   `removal_times` (sorted, the form [sir_mcmc()] takes), the true
+#'   `infection_times` of the same cases in the same order, `susceptibles`,
+#'   the model and its parameters.
+#' @examples
+#' set.seed(3)
+#' epi <- simulate_sir(200, beta = 0.005, rate = 0.5, min_cases = 50)
+#' epi
+#' @export
+simulate_sir <- function(susceptibles, beta,
+                         period = c("exponential", "gamma", "weibull"),
+                         rate, shape = 1, min_cases = 1, max_tries = 1000) {
+  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  beta <- check_positive(beta, "beta")
+  period <- match.arg(period)
+  rate <- check_positive(rate, "rate")
+  shape <- if (period == "exponential") 1 else check_positive(shape, "shape")
+  min_cases <- check_whole(min_cases, "min_cases", min = 1)
+  max_tries <- check_whole(max_tries, "max_tries", min = 1)
+  if (min_cases > susceptibles + 1) {
+    stop_arg("min_cases", "(", min_cases, ") exceeds the population (",
+             susceptibles + 1, ")")
+  }
+  draw_period <- switch(period,
+    exponential = function() stats::rexp(1, rate),
+    gamma = function() stats::rgamma(1, shape, rate),
+    weibull = function() stats::rweibull(1, shape, rate^(-1 / shape))
+  )
+  for (try in seq_len(max_tries)) {
+    history <- simulate_sir_once(susceptibles, beta, draw_period)
+    if (length(history$removal) >= min_cases) break
+  }
+  if (length(history$removal) < min_cases) {
+    stop_arg("min_cases", "was not reached in ", max_tries, " simulations")
+  }
+  order <- order(history$removal)
+  structure(list(
+    removal_times = history$removal[order],
+    infection_times = history$infection[order],
+    susceptibles = susceptibles,
+    model = "SIR",
+    period = period,
+    parameters = c(beta = beta, rate = rate, shape = shape)
+  ), class = "contagium_epidemic")
+}
+
+# One outbreak. Between events the number of infectives is constant, so the
+# next infection is exponential with rate beta * S * I and competes with the
+# earliest pending removal.
+simulate_sir_once <- function(susceptibles, beta, draw_period) {
+  infection <- 0
+  removal <- draw_period()
+  now <- 0
+  s <- susceptibles
+  repeat {
+    active <- which(removal > now)
+    if (!length(active)) break
+    next_removal <- min(removal[active])
+    pressure <- beta * s * length(active)
+    wait <- if (pressure > 0) stats::rexp(1, pressure) else Inf
+    if (now + wait < next_removal) {
+      now <- now + wait
+      s <- s - 1L
+      infection <- c(infection, now)
+      removal <- c(removal, now + draw_period())
+    } else {
+      now <- next_removal
+    }
+  }
+  list(infection = infection, removal = removal)
+}
+
+#' @export
+print.contagium_epidemic <- function(x, ...) {
+  p <- x$parameters
+  cat(sprintf("Simulated %s epidemic, %s infectious periods\n", x$model,
+              x$period))
+  cat(sprintf("%d cases among %d susceptibles and one initial case\n",
+              length(x$removal_times), x$susceptibles))
+  cat(sprintf("beta = %g, rate = %g%s\n", p[["beta"]], p[["rate"]],
+              if (x$period == "exponential") "" else
+                sprintf(", shape = %g", p[["shape"]])))
+  cat(sprintf("Removals from %g to %g\n", min(x$removal_times),
+              max(x$removal_times)))
+  invisible(x)
+}

@@ -1,0 +1,112 @@
+/*
+ * The frame shared by every MCMC sampler entry point: argument checking and
+ * coercion, protection bookkeeping, R's random number state, kept-iteration
+ * slots, progress marks, the final table and the named result list.
+ *
+ * A sampler describes the keys it reads in a SamplerLayout; frame_open()
+ * checks all nine arguments against it before anything is allocated, so
+ * every later read of a key is safe. Storage comes from R vectors protected
+ * until frame_result(), which releases them all.
+ */
+#ifndef CONTAGIUM_FRAME_H
+#define CONTAGIUM_FRAME_H
+
+#include <Rinternals.h>
+
+typedef enum { LIST_SETTINGS, LIST_PRIORS, LIST_INITIAL_VALUES } FrameList;
+
+typedef enum {
+    KEY_INTEGER,    /* whole number, first element */
+    KEY_SCALAR,     /* double, first element */
+    KEY_PAIR,       /* double, two elements: (shape, rate) of a gamma prior */
+    KEY_INDIVIDUAL  /* double, at least one element per individual */
+} KeyKind;
+
+typedef struct {
+    FrameList list;
+    const char *name;
+    KeyKind kind;
+} FrameKey;
+
+typedef enum {
+    PROGRESS_VERBOSE_ONE,  /* marks only when "verbose" is 1 */
+    PROGRESS_VERBOSE_ANY   /* marks whenever "verbose" is non-zero */
+} ProgressRule;
+
+typedef struct {
+    const char *name;      /* the entry point, for messages */
+    int minIndividuals;
+    ProgressRule progress;
+    int deferRng;          /* fetch R's random state just before the loop */
+    const FrameKey *keys;
+    int nKeys;
+} SamplerLayout;
+
+typedef struct {
+    const SamplerLayout *layout;
+    SEXP settings, priors, initialValues;
+    int initialSusceptibles;
+    double *removalTimes;
+    int n;
+    int iterations, burnIn, thin, sampleSize;
+    int verbose, showProgress;
+    int every100, every10;  /* iterations between dots, between counts */
+    int nProtected;
+} SamplerFrame;
+
+/* Event-timeline scratch; exposed is NULL for SIR samplers. */
+typedef struct {
+    double *times;
+    int *codes;
+    int *susceptible, *exposed, *infective;
+} TimelineScratch;
+
+void frame_open(SamplerFrame *f, const SamplerLayout *layout,
+                SEXP initialSusceptibles, SEXP removalTimes, SEXP settings,
+                SEXP priors, SEXP initialValues, SEXP iterations, SEXP burnIn,
+                SEXP thin, SEXP sampleSize);
+
+/* Raises an R error naming the sampler; use only before the loop. */
+void frame_fail(const SamplerFrame *f, const char *fmt, ...);
+
+/* Key access; the keys were checked against the layout by frame_open(). */
+int frame_integer(const SamplerFrame *f, FrameList list, const char *key);
+double frame_scalar(const SamplerFrame *f, FrameList list, const char *key);
+void frame_pair(const SamplerFrame *f, FrameList list, const char *key,
+                double pair[2]);
+const double *frame_values(const SamplerFrame *f, FrameList list,
+                           const char *key);
+
+/* Protected storage: a real chain of sampleSize slots, real or integer
+ * vectors of a given length (zeroed), and the timeline scratch for
+ * `events` events. */
+double *frame_chain(SamplerFrame *f, SEXP *holder);
+double *frame_reals(SamplerFrame *f, R_xlen_t length, SEXP *holder);
+int *frame_integers(SamplerFrame *f, R_xlen_t length, SEXP *holder);
+void frame_timeline(SamplerFrame *f, int events, int withExposed,
+                    TimelineScratch *scratch);
+
+/* Fetches R's random number state for samplers that defer it. */
+void frame_start_rng(const SamplerFrame *f);
+
+/* After the updates of iteration i: progress marks, a periodic interrupt
+ * check, and the slot of a kept iteration (-1 when i is not kept). */
+int frame_iteration_done(const SamplerFrame *f, int i);
+
+void frame_accumulate(const SamplerFrame *f, double *sum, const double *x);
+
+/* Closing steps, in this order: write R's random state back, turn running
+ * sums into means, print the final table, build the result. */
+void frame_end_rng(const SamplerFrame *f);
+void frame_average(const SamplerFrame *f, double *sum);
+void frame_table_sir(const SamplerFrame *f, const double *meanInfection);
+void frame_table_seir(const SamplerFrame *f, const double *first,
+                      const double *second);
+
+/* The named result list: elements[0 .. m-2] under names[0 .. m-2] followed
+ * by "acceptanceRate", an integer vector of the nAccepted counts. Releases
+ * every protection taken through the frame. */
+SEXP frame_result(SamplerFrame *f, int m, const char *const *names,
+                  const SEXP *elements, const int *accepted, int nAccepted);
+
+#endif

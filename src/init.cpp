@@ -1,0 +1,50 @@
+/*
+ * Routine registration. Dynamic symbol lookup stays on so that code calling
+ * an entry point by its name string, .Call("expMH_SIR", ..., PACKAGE =
+ * "contagium"), keeps working.
+ */
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Rdynload.h>
+
+#include "contagium.h"
+#include "feasibility.h"
+
+static R_NativePrimitiveArgType consistentSirTypes[] = {
+    REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType consistentSeirTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP,
+    INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType expLkhoodSirTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+    INTSXP, INTSXP, INTSXP
+};
+
+/* void (*)(void) is the one function type that converts to any other
+ * without a warning about incompatible types. */
+#define NATIVE(name) ((DL_FUNC) (void (*)(void)) &name)
+#define C_ENTRY(name, types) \
+    {#name, NATIVE(name), (int) (sizeof types / sizeof types[0]), types}
+#define CALL_ENTRY(name, n) {#name, NATIVE(name), n}
+
+static const R_CMethodDef cEntries[] = {
+    C_ENTRY(consistent_SIR, consistentSirTypes),
+    C_ENTRY(consistent_SEIR, consistentSeirTypes),
+    C_ENTRY(expLkhood_SIR, expLkhoodSirTypes),
+    {NULL, NULL, 0, NULL}
+};
+
+static const R_CallMethodDef callEntries[] = {
+    CALL_ENTRY(expMH_SIR, 9),
+    CALL_ENTRY(feasible_SIR, 3),
+    CALL_ENTRY(feasible_SEIR, 4),
+    {NULL, NULL, 0}
+};
+
+extern "C" void R_init_contagium(DllInfo *dll)
+{
+    R_registerRoutines(dll, cEntries, callEntries, NULL, NULL);
+    R_useDynamicSymbols(dll, TRUE);
+}

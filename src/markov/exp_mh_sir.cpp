@@ -1,0 +1,131 @@
+/*
+ * expMH_SIR: MCMC for the Markov SIR model observed through removal times.
+ *
+ * Each iteration draws beta and gamma from their gamma full conditionals,
+ * moves one infection time (individuals 1 .. n-1) by an independence
+ * Metropolis-Hastings step and redraws the first infection time from its
+ * exponential conditional. Returns the chains of the log-likelihood, beta
+ * and gamma, the mean infection times and the number of accepted moves.
+ */
+#include <math.h>
+
+#include <R.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include "contagium.h"
+#include "frame.h"
+
+static const FrameKey expSirKeys[] = {
+    {LIST_SETTINGS, "verbose", KEY_INTEGER},
+    {LIST_SETTINGS, "missingInfectionTimes", KEY_INTEGER},
+    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
+    {LIST_PRIORS, "infectionRate", KEY_PAIR},
+    {LIST_PRIORS, "removalRate", KEY_PAIR},
+    {LIST_PRIORS, "theta", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "infectionTimes", KEY_INDIVIDUAL},
+    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "removalRate", KEY_SCALAR},
+};
+
+static const SamplerLayout expSirLayout = {
+    "expMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0,
+    expSirKeys, (int) (sizeof expSirKeys / sizeof expSirKeys[0])
+};
+
+extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
+                          SEXP settings, SEXP priors, SEXP initialValues,
+                          SEXP iterations, SEXP burnIn, SEXP thin,
+                          SEXP sampleSize)
+{
+    SamplerFrame f;
+    frame_open(&f, &expSirLayout, initialSusceptibles, removalTimes, settings,
+               priors, initialValues, iterations, burnIn, thin, sampleSize);
+    int missing = frame_integer(&f, LIST_SETTINGS, "missingInfectionTimes");
+    int n = f.n, m = f.initialSusceptibles;
+    /* Individual 0's time is redrawn from individual 1's. */
+    if (missing && n < 2)
+        frame_fail(&f, "needs at least 2 removal times to update infection "
+                   "times, got %d", n);
+
+    SEXP logLikChain, betaChain, gammaChain, meanTimes;
+    double *logLik = frame_chain(&f, &logLikChain);
+    double *betas = frame_chain(&f, &betaChain);
+    double *gammas = frame_chain(&f, &gammaChain);
+    double *rates = frame_reals(&f, 2, NULL);
+    double *A = frame_reals(&f, n, NULL);
+    double *B = frame_reals(&f, n, NULL);
+    double *U = frame_reals(&f, n, NULL);
+    double *M = frame_reals(&f, n, &meanTimes);
+    const double *start = frame_values(&f, LIST_INITIAL_VALUES,
+                                       "infectionTimes");
+    const double *before = frame_values(&f, LIST_SETTINGS,
+                                        "infectedBeforeDay");
+    for (int j = 0; j < n; j++) {
+        A[j] = B[j] = start[j];
+        U[j] = before[j];
+    }
+    TimelineScratch tl;
+    frame_timeline(&f, 2 * n, 0, &tl);
+
+    double betaPrior[2], gammaPrior[2];
+    frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
+    frame_pair(&f, LIST_PRIORS, "removalRate", gammaPrior);
+    double theta = frame_scalar(&f, LIST_PRIORS, "theta");
+    double beta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectionRate");
+    double gamma = frame_scalar(&f, LIST_INITIAL_VALUES, "removalRate");
+    rates[0] = beta;
+    rates[1] = gamma;
+
+    double l, P, D;
+    double *rem = f.removalTimes;
+    expLkhoodMH_SIR(rates, A, rem, &m, &n, &n, &P, &D, &l, tl.times, tl.codes,
+                    tl.susceptible, tl.infective);
+
+    int accepted = 0;
+    for (int i = 1; i <= f.iterations; i++) {
+        beta = Rf_rgamma((n - 1) + betaPrior[0], 1 / (P + betaPrior[1]));
+        gamma = Rf_rgamma(n + gammaPrior[0], 1 / (D + gammaPrior[1]));
+        rates[0] = beta;
+        rates[1] = gamma;
+
+        if (missing) {
+            double lOld, lNew;
+            expLkhoodMH_SIR(rates, A, rem, &m, &n, &n, &P, &D, &lOld,
+                            tl.times, tl.codes, tl.susceptible, tl.infective);
+            int j = (int) ceil(unif_rand() * (n - 1));
+            double lower = A[j - 1];
+            double upper = j == n - 1 || A[j + 1] > U[j] ? U[j] : A[j + 1];
+            B[j] = Rf_runif(lower, upper);
+            expLkhoodMH_SIR(rates, B, rem, &m, &n, &n, &P, &D, &lNew,
+                            tl.times, tl.codes, tl.susceptible, tl.infective);
+            if (log(unif_rand()) <= lNew - lOld) {
+                A[j] = B[j];
+                accepted++;
+            }
+            B[j] = A[j];
+            A[0] = A[1] - Rf_rexp(1 / (m * beta + gamma + theta));
+            B[0] = A[0];
+        }
+
+        expLkhoodMH_SIR(rates, A, rem, &m, &n, &n, &P, &D, &l, tl.times,
+                        tl.codes, tl.susceptible, tl.infective);
+        int slot = frame_iteration_done(&f, i);
+        if (slot >= 0) {
+            logLik[slot] = l;
+            betas[slot] = beta;
+            gammas[slot] = gamma;
+            frame_accumulate(&f, M, A);
+        }
+    }
+
+    frame_end_rng(&f);
+    frame_average(&f, M);
+    frame_table_sir(&f, M);
+    static const char *const names[] = {
+        "logLikelihood", "infRateSIR", "remRateSIR", "infectionTimes",
+        "acceptanceRate"
+    };
+    const SEXP elements[] = {logLikChain, betaChain, gammaChain, meanTimes};
+    return frame_result(&f, 5, names, elements, &accepted, 1);
+}
