@@ -25,6 +25,9 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   rates <- c(check_positive(beta, "beta"), check_positive(gamma, "gamma"))
+  # Natively a removal before its infection can drive the infective count
+  # negative and the value to NaN; such a history is simply impossible.
+  if (any(h$removal < h$infection)) return(-Inf)
   n <- length(h$removal)
   .C(C_expLkhood_SIR, rates, h$infection, h$removal, susceptibles, n, n,
      logLikelihood = double(1), double(2 * n), integer(2 * n),
