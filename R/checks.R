@@ -79,3 +79,18 @@ merge_options <- function(given, defaults, arg) {
   defaults[names(given)] <- given
   defaults
 }
+
+# match.arg() with a message that names the argument.
+match_choice <- function(x, choices, arg) {
+  if (!is.character(x) || length(x) < 1L || is.na(x[1])) {
+    stop_arg(arg, "must be one of ", paste0('"', choices, '"', collapse = ", "))
+  }
+  if (identical(x, choices)) return(choices[1])
+  hit <- pmatch(x[1], choices)
+  if (length(x) != 1L || is.na(hit)) {
+    stop_arg(arg, "must be one of ",
+             paste0('"', choices, '"', collapse = ", "), ", not \"", x[1],
+             "\"")
+  }
+  choices[hit]
+}

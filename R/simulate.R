@@ -33,7 +33,8 @@ simulate_sir <- function(susceptibles, beta,
                          rate, shape = 1, min_cases = 1, max_tries = 1000) {
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   beta <- check_positive(beta, "beta")
-  period <- match.arg(period)
+  period <- match_choice(period, c("exponential", "gamma", "weibull"),
+                         "period")
   rate <- check_positive(rate, "rate")
   shape <- if (period == "exponential") 1 else check_positive(shape, "shape")
   min_cases <- check_whole(min_cases, "min_cases", min = 1)

@@ -41,8 +41,9 @@
 #'   `removal_rate` and `infection_times` (one per case, ascending, each
 #'   before its own removal and its `infected_before` bound, forming a
 #'   history in which every infection after the first finds an infective).
-#'   By default the infection times are placed between the bounds and the
-#'   rates are set from them.
+#'   By default every case gets the same infectious period where its bounds
+#'   allow, with the period that maximises the likelihood, and the rates
+#'   start at their maximum-likelihood values for that history.
 #' @param infected_before Upper bounds of the infection times, one per case;
 #'   see the section on default bounds.
 #' @param update_infection_times If `FALSE`, the infection times stay at
@@ -67,12 +68,12 @@
 #' summary(fit)
 #' @export
 sir_mcmc <- function(removals, susceptibles, period = "exponential",
-                     iterations = 20000, burn_in = 2000, thin = 1,
+                     iterations = 100000, burn_in = 10000, thin = 10,
                      priors = list(), init = list(), infected_before = NULL,
                      update_infection_times = TRUE, verbose = FALSE) {
   removals <- check_times(removals, "removals", sorted = TRUE, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
-  period <- match.arg(period, "exponential")
+  period <- match_choice(period, "exponential", "period")
   run <- check_run_length(iterations, burn_in, thin)
   update_infection_times <- check_flag(update_infection_times,
                                        "update_infection_times")
@@ -87,7 +88,7 @@ sir_mcmc <- function(removals, susceptibles, period = "exponential",
   bounds <- if (is.null(infected_before)) {
     c(0, shifted[-n])
   } else {
-    check_times(infected_before, "infected_before", min_length = n)
+    check_times(infected_before, "infected_before")
     if (length(infected_before) != n) {
       stop_arg("infected_before", "must hold one bound per removal time (",
                n, "), not ", length(infected_before))
@@ -106,24 +107,26 @@ sir_mcmc <- function(removals, susceptibles, period = "exponential",
 
   init <- merge_options(init, list(infection_rate = NULL, removal_rate = NULL,
                                    infection_times = NULL), "init")
-  times <- if (is.null(init$infection_times)) {
-    start <- default_infection_times(shifted, bounds)
-    if (!is.null(infected_before) && !start_is_valid(start, shifted, bounds)) {
+  if (is.null(init$infection_times)) {
+    start <- default_sir_start(shifted, bounds, susceptibles)
+    if (is.null(start)) {
       stop_arg("infected_before", "leaves no room for a starting history; ",
                "give `init$infection_times`")
     }
-    start
+    times <- start$times
+    rates <- start$rates
   } else {
-    check_start_times(init$infection_times - origin, shifted, bounds,
-                      "init$infection_times")
+    times <- check_start_times(init$infection_times - origin, shifted, bounds,
+                               "init$infection_times")
+    rates <- profile_rates(times, shifted, susceptibles)
   }
   removal_rate <- if (is.null(init$removal_rate)) {
-    1 / mean(shifted - times)
+    rates[["gamma"]]
   } else {
     check_positive(init$removal_rate, "init$removal_rate")
   }
   infection_rate <- if (is.null(init$infection_rate)) {
-    removal_rate / max(susceptibles, 1)
+    rates[["beta"]]
   } else {
     check_positive(init$infection_rate, "init$infection_rate")
   }
@@ -155,21 +158,6 @@ check_enough_susceptibles <- function(susceptibles, shifted) {
     stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
              needed, " infections the removal times imply")
   }
-}
-
-# A starting history inside the bounds: the first infection one mean gap
-# before the first removal, each later one halfway between the previous
-# infection and its own bound, so the times increase strictly and every
-# infection finds the previous case still infectious.
-default_infection_times <- function(shifted, bounds) {
-  n <- length(shifted)
-  gap <- max(diff(range(shifted)) / n, 1)
-  times <- numeric(n)
-  times[1] <- min(shifted[1], bounds[1]) - gap
-  for (j in seq_len(n)[-1]) {
-    times[j] <- (times[j - 1] + min(bounds[j], shifted[j])) / 2
-  }
-  times
 }
 
 start_is_valid <- function(times, shifted, bounds) {

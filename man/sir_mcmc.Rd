@@ -8,9 +8,9 @@ sir_mcmc(
   removals,
   susceptibles,
   period = "exponential",
-  iterations = 20000,
-  burn_in = 2000,
-  thin = 1,
+  iterations = 1e+05,
+  burn_in = 10000,
+  thin = 10,
   priors = list(),
   init = list(),
   infected_before = NULL,
@@ -43,8 +43,9 @@ first infection time (default 0).}
 `removal_rate` and `infection_times` (one per case, ascending, each
 before its own removal and its `infected_before` bound, forming a
 history in which every infection after the first finds an infective).
-By default the infection times are placed between the bounds and the
-rates are set from them.}
+By default every case gets the same infectious period where its bounds
+allow, with the period that maximises the likelihood, and the rates
+start at their maximum-likelihood values for that history.}
 
 \item{infected_before}{Upper bounds of the infection times, one per case;
 see the section on default bounds.}
