@@ -31,9 +31,11 @@ sampler_layout <- function(model, period) {
 run_sampler <- function(layout, removals, susceptibles, settings, priors,
                         init, iterations, burn_in, thin) {
   kept <- (iterations - burn_in - 1L) %/% thin + 1L
-  .Call(layout$routine, as.integer(susceptibles), as.double(removals),
-        settings, priors, init, as.integer(iterations),
-        as.integer(burn_in + 1L), as.integer(thin), as.integer(kept))
+  # Through do.call: the routine is chosen at run time from the layout.
+  do.call(.Call, list(layout$routine, as.integer(susceptibles),
+                      as.double(removals), settings, priors, init,
+                      as.integer(iterations), as.integer(burn_in + 1L),
+                      as.integer(thin), as.integer(kept)))
 }
 
 check_run_length <- function(iterations, burn_in, thin) {
