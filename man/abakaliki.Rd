@@ -7,19 +7,19 @@
 \format{
 A data frame with 30 rows, one per case in order of removal:
 \describe{
-  \item{case}{case number, 1 to 30}
-  \item{removal_day}{day of removal (isolation) since the first removal}
+\item{case}{case number, 1 to 30}
+\item{removal_day}{day of removal (isolation) since the first removal}
 }
-Use `susceptibles = 119` with [sir_mcmc()].
+Use \code{susceptibles = 119} with \code{\link[=sir_mcmc]{sir_mcmc()}}.
 }
 \source{
 Thompson, D. and Foege, W. (1968). Faith Tabernacle smallpox
-  epidemic, Abakaliki, Nigeria. World Health Organization report
-  WHO/SE/68.3. As analysed by Bailey, N. T. J. (1975), *The Mathematical
-  Theory of Infectious Diseases and its Applications*, Griffin, London, and
-  by O'Neill, P. D. and Roberts, G. O. (1999), Bayesian inference for
-  partially observed stochastic epidemics, *Journal of the Royal
-  Statistical Society A*, 162, 121--129.
+epidemic, Abakaliki, Nigeria. World Health Organization report
+WHO/SE/68.3. As analysed by Bailey, N. T. J. (1975), \emph{The Mathematical
+Theory of Infectious Diseases and its Applications}, Griffin, London, and
+by O'Neill, P. D. and Roberts, G. O. (1999), Bayesian inference for
+partially observed stochastic epidemics, \emph{Journal of the Royal
+Statistical Society A}, 162, 121--129.
 }
 \usage{
 abakaliki

@@ -8,17 +8,17 @@
 \description{
 MCMC samplers for the general stochastic epidemic observed only through
 the removal times of its cases. The unobserved infection times are sampled
-with the parameters. Start with [sir_mcmc()] on the [abakaliki] data, check
-priors and samplers on simulated outbreaks from [simulate_sir()], and
-evaluate likelihoods of complete histories with [sir_loglik()].
+with the parameters. Start with \code{\link[=sir_mcmc]{sir_mcmc()}} on the \link{abakaliki} data, check
+priors and samplers on simulated outbreaks from \code{\link[=simulate_sir]{simulate_sir()}}, and
+evaluate likelihoods of complete histories with \code{\link[=sir_loglik]{sir_loglik()}}.
 }
 \details{
-Random numbers come from R's generator, so results follow [set.seed()].
+Random numbers come from R's generator, so results follow \code{\link[=set.seed]{set.seed()}}.
 }
 \references{
 O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference
-  for partially observed stochastic epidemics. *Journal of the Royal
-  Statistical Society A*, 162, 121--129.
+for partially observed stochastic epidemics. \emph{Journal of the Royal
+Statistical Society A}, 162, 121--129.
 }
 \author{
 \strong{Maintainer}: contagium developers \email{maintainers@contagium.example.org}

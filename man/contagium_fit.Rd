@@ -20,7 +20,7 @@
 \method{as.mcmc}{contagium_fit}(x, ...)
 }
 \arguments{
-\item{x, object}{A `contagium_fit` from [sir_mcmc()].}
+\item{x, object}{A \code{contagium_fit} from \code{\link[=sir_mcmc]{sir_mcmc()}}.}
 
 \item{digits}{Significant digits to print.}
 
@@ -28,22 +28,22 @@
 
 \item{probs}{Quantiles to report.}
 
-\item{which}{What to plot: `"parameters"` (trace and density of each),
-`"times"` (mean infection times against removal times) or both.}
+\item{which}{What to plot: \code{"parameters"} (trace and density of each),
+\code{"times"} (mean infection times against removal times) or both.}
 }
 \value{
-`summary` returns an object of class `summary.contagium_fit`
-  with the table `statistics`; `as.mcmc` a [coda::mcmc()] object; `print`
-  and `plot` return their argument invisibly.
+\code{summary} returns an object of class \code{summary.contagium_fit}
+with the table \code{statistics}; \code{as.mcmc} a \code{\link[coda:mcmc]{coda::mcmc()}} object; \code{print}
+and \code{plot} return their argument invisibly.
 }
 \description{
-`print` shows the model and run; `summary` tabulates the posterior of
+\code{print} shows the model and run; \code{summary} tabulates the posterior of
 each parameter (mean, standard deviation, quantiles and effective sample
 size) with the basic reproduction number
 \eqn{R_0 = \beta S}{R0 = beta S} times the mean infectious period as a
 derived quantity, and the acceptance rate of the infection-time moves;
-`plot` draws a trace and a density of each parameter and the mean
-infection times against the removal times; `as.mcmc` returns the chains.
+\code{plot} draws a trace and a density of each parameter and the mean
+infection times against the removal times; \code{as.mcmc} returns the chains.
 }
 \examples{
 set.seed(2)

@@ -17,7 +17,7 @@ case, element j of both belonging to the same case.}
 becomes infectious.}
 }
 \value{
-`TRUE` or `FALSE`.
+\code{TRUE} or \code{FALSE}.
 }
 \description{
 A history is possible when every case is infected no later than it is

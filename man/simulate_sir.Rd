@@ -21,29 +21,29 @@ simulate_sir(
 
 \item{period}{Distribution of the infectious period.}
 
-\item{rate}{Second parameter of the period: for `"exponential"` the
-removal rate \eqn{\gamma}{gamma}; for `"gamma"` the rate (the mean period
-is `shape / rate`); for `"weibull"` the multiplier \eqn{\theta}{theta}
+\item{rate}{Second parameter of the period: for \code{"exponential"} the
+removal rate \eqn{\gamma}{gamma}; for \code{"gamma"} the rate (the mean period
+is \code{shape / rate}); for \code{"weibull"} the multiplier \eqn{\theta}{theta}
 of the survival function \eqn{\exp(-\theta d^a)}{exp(-theta d^a)}.}
 
 \item{shape}{Shape \eqn{a} of a gamma or Weibull period; ignored for
 exponential periods.}
 
-\item{min_cases}{Simulate again, up to `max_tries` times, until the
+\item{min_cases}{Simulate again, up to \code{max_tries} times, until the
 epidemic has at least this many cases (conditioning on a major
 outbreak).}
 
 \item{max_tries}{Number of attempts before giving up.}
 }
 \value{
-An object of class `contagium_epidemic`: a list with
-  `removal_times` (sorted, the form [sir_mcmc()] takes), the true
-  `infection_times` of the same cases in the same order, `susceptibles`,
-  the model and its parameters.
+An object of class \code{contagium_epidemic}: a list with
+\code{removal_times} (sorted, the form \code{\link[=sir_mcmc]{sir_mcmc()}} takes), the true
+\code{infection_times} of the same cases in the same order, \code{susceptibles},
+the model and its parameters.
 }
 \description{
 Exact event-driven simulation of the general stochastic epidemic: one
-initial infective at time 0 and `susceptibles` susceptibles; each
+initial infective at time 0 and \code{susceptibles} susceptibles; each
 susceptible is infected at rate \eqn{\beta I}{beta I}, and each case stays
 infectious for a period drawn at its infection from the chosen
 distribution. The epidemic runs until no infective is left.

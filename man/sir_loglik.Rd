@@ -17,8 +17,8 @@ case, element j of both belonging to the same case.}
 \item{gamma}{Removal rate.}
 }
 \value{
-The log-likelihood, a single number (`-Inf` when some case is
-  removed before it is infected).
+The log-likelihood, a single number (\code{-Inf} when some case is
+removed before it is infected).
 }
 \description{
 Evaluates the log-likelihood of an SIR history in which every infection
@@ -28,7 +28,7 @@ rate \eqn{\gamma}{gamma}.
 }
 \details{
 Times are shifted so that the first removal is at time 0, as in
-[sir_mcmc()], so `susceptibles` has the same meaning in both: the number
+\code{\link[=sir_mcmc]{sir_mcmc()}}, so \code{susceptibles} has the same meaning in both: the number
 of susceptibles after the first infection. Events at equal times are
 scored with the counts in force just before them.
 }

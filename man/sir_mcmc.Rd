@@ -23,7 +23,7 @@ sir_mcmc(
 (for example days since the start of observation).}
 
 \item{susceptibles}{Number of individuals susceptible at the start, not
-counting the initial case (119 for [abakaliki]).}
+counting the initial case (119 for \link{abakaliki}).}
 
 \item{period}{Distribution of the infectious period.}
 
@@ -31,17 +31,17 @@ counting the initial case (119 for [abakaliki]).}
 
 \item{burn_in}{Number of initial iterations to discard.}
 
-\item{thin}{Keep every `thin`-th iteration after the burn-in.}
+\item{thin}{Keep every \code{thin}-th iteration after the burn-in.}
 
-\item{priors}{Named list of gamma priors, each `c(shape, rate)`:
-`infection_rate` for \eqn{\beta}{beta} and `removal_rate` for
-\eqn{\gamma}{gamma} (both default `c(0.001, 0.001)`), and `theta`, a
+\item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
+\code{infection_rate} for \eqn{\beta}{beta} and \code{removal_rate} for
+\eqn{\gamma}{gamma} (both default \code{c(0.001, 0.001)}), and \code{theta}, a
 non-negative number added to the rate of the exponential draw of the
 first infection time (default 0).}
 
-\item{init}{Named list of starting values: `infection_rate`,
-`removal_rate` and `infection_times` (one per case, ascending, each
-before its own removal and its `infected_before` bound, forming a
+\item{init}{Named list of starting values: \code{infection_rate},
+\code{removal_rate} and \code{infection_times} (one per case, ascending, each
+before its own removal and its \code{infected_before} bound, forming a
 history in which every infection after the first finds an infective).
 By default every case gets the same infectious period where its bounds
 allow, with the period that maximises the likelihood, and the rates
@@ -50,26 +50,26 @@ start at their maximum-likelihood values for that history.}
 \item{infected_before}{Upper bounds of the infection times, one per case;
 see the section on default bounds.}
 
-\item{update_infection_times}{If `FALSE`, the infection times stay at
+\item{update_infection_times}{If \code{FALSE}, the infection times stay at
 their starting values and only the rates are sampled.}
 
-\item{verbose}{If `TRUE`, print progress marks and a final table of mean
+\item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
 infection times (in shifted time).}
 }
 \value{
-An object of class `contagium_fit`: a list with the chains
-  (`chains`, a [coda::mcmc()] object with one column per parameter), the
-  log-likelihood of each kept draw (`log_likelihood`), the mean infection
-  time of each case (`infection_times`), the number and rate of accepted
-  infection-time moves (`accepted`, `acceptance_rate`), the data, the run
-  settings and the raw native result (`native`).
+An object of class \code{contagium_fit}: a list with the chains
+(\code{chains}, a \code{\link[coda:mcmc]{coda::mcmc()}} object with one column per parameter), the
+log-likelihood of each kept draw (\code{log_likelihood}), the mean infection
+time of each case (\code{infection_times}), the number and rate of accepted
+infection-time moves (\code{accepted}, \code{acceptance_rate}), the data, the run
+settings and the raw native result (\code{native}).
 }
 \description{
 Draws from the posterior distribution of the infection rate, the
 infectious-period parameters and the unobserved infection times of a
 general stochastic epidemic observed only through the removal times of its
 cases (O'Neill and Roberts, 1999). New infections occur at rate
-\eqn{\beta S I}{beta S I}; with `period = "exponential"` infectious periods
+\eqn{\beta S I}{beta S I}; with \code{period = "exponential"} infectious periods
 are exponential with rate \eqn{\gamma}{gamma} (the Markov model).
 }
 \details{
@@ -87,7 +87,7 @@ the order of the removal times: case j is infected after case j - 1.
 With infection times ordered like the removals, case j (j >= 2) can only
 be infected while an earlier case is still infectious. The last of cases
 1 to j - 1 to be removed is case j - 1, so infection j must come before
-the removal of case j - 1; by default `infected_before` is that removal
+the removal of case j - 1; by default \code{infected_before} is that removal
 time, and the sampler never visits an impossible history. The first
 case's bound is its own removal time.
 }
@@ -100,10 +100,10 @@ summary(fit)
 }
 \references{
 O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference
-  for partially observed stochastic epidemics. *Journal of the Royal
-  Statistical Society A*, 162, 121--129.
+for partially observed stochastic epidemics. \emph{Journal of the Royal
+Statistical Society A}, 162, 121--129.
 }
 \seealso{
-[summary.contagium_fit()], [plot.contagium_fit()],
-  [simulate_sir()], [sir_loglik()].
+\code{\link[=summary.contagium_fit]{summary.contagium_fit()}}, \code{\link[=plot.contagium_fit]{plot.contagium_fit()}},
+\code{\link[=simulate_sir]{simulate_sir()}}, \code{\link[=sir_loglik]{sir_loglik()}}.
 }
