@@ -50,8 +50,9 @@
         what = "unknown envelope failure";
         break;
     }
-    Rf_error("arms: envelope consistency check %d failed: %s (is the log "
-             "density finite on the interval?)", status, what);
+    Rf_error("arms: envelope consistency check %d failed: %s (are the "
+             "bounds finite and the log density a number between them?)",
+             status, what);
 }
 
 /* One trial: a point from the envelope, then the squeeze, rejection or
@@ -101,8 +102,8 @@ static int arms_trial(ArmsEnvelope *env, ArmsPoint *trial,
     while (ql->left) ql = ql->left;
     while (ql->right->right && ql->right->x < xold) ql = ql->right;
     ArmsPoint *qr = ql->right;
-    double zold = ql->height +
-                  ((xold - ql->x) / (qr->x - ql->x)) * (qr->height - ql->height);
+    double zold = ql->height + ((xold - ql->x) / (qr->x - ql->x)) *
+                                   (qr->height - ql->height);
     double znew = trial->height;
     if (yold < zold) zold = yold;
     if (ynew < znew) znew = ynew;
@@ -257,7 +258,8 @@ extern "C" int arms_simple(int initialCount, double *lowerBound,
         initialX = (double *) R_alloc((size_t) initialCount, sizeof(double));
         double lower = *lowerBound, upper = *upperBound;
         for (int i = 0; i < initialCount; ++i)
-            initialX[i] = lower + (i + 1) * (upper - lower) / (initialCount + 1);
+            initialX[i] =
+                lower + (i + 1) * (upper - lower) / (initialCount + 1);
     }
     int code = arms_run(initialX, initialCount, lowerBound, upperBound,
                         logDensity, densityData, &convexity, capacity,

@@ -5,7 +5,8 @@
  *
  * The invariant checks are written so that a NaN fails them: a log density
  * that returns NaN (or infinities that make NaN) would otherwise flow into
- * the draws unnoticed.
+ * the draws unnoticed. Positions that rounding alone puts a hair outside
+ * their interval are moved to its end instead.
  */
 #include <R.h>
 #include <Rinternals.h>
@@ -85,6 +86,14 @@ int arms_vertex(ArmsPoint *q, ArmsEnvelope *env,
         return ARMS_FAULT_VERTEX_NO_GRADIENT;
     }
 
+    /* In an ordered chain only rounding can put the weighted mean outside
+     * [L.x, R.x]; that is no fault. */
+    if (L && R && L->x <= R->x) {
+        if (q->x < L->x)
+            q->x = L->x;
+        else if (q->x > R->x)
+            q->x = R->x;
+    }
     if ((L && !(q->x >= L->x)) || (R && !(q->x <= R->x)))
         return ARMS_FAULT_VERTEX_OUTSIDE;
     return ARMS_OK;
@@ -175,6 +184,14 @@ int arms_quantile(ArmsEnvelope *env, ArmsPoint *trial, double p)
                      (arms_unscaled(env, (1.0 - prop) * eyl + prop * eyr) - yl);
         trial->height = ((x - xl) / (xr - xl)) * (yr - yl) + yl;
         trial->scaledExp = arms_scaled(env, trial->height);
+    }
+    /* At a piece's ends (p near 0 or 1, or a centile of 0 or 100) the
+     * inversion can overshoot by rounding: that is no fault. */
+    if (xl <= xr) {
+        if (x < xl)
+            x = xl;
+        else if (x > xr)
+            x = xr;
     }
     trial->x = x;
     if (!(x >= xl && x <= xr)) return ARMS_FAULT_QUANTILE;
