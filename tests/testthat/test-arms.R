@@ -205,14 +205,20 @@ test_that("a density that is not log-concave needs the Metropolis step", {
   three <- c(-0.5, 0, 0.5)
   expect_identical(arms_call("quadratic", 1, three, c(-1, 1))$code, 2000L)
   mom <- moments(log_density("quadratic", 1), c(-1, 1))
+  first <- list()
   for (convexity in c(0, 1, 3)) {
+    arms_seed(6)
     r <- arms_call("quadratic", 1, three, c(-1, 1), convexity = convexity,
                    metropolis = 1L, n = 20000L)
     expect_identical(r$code, 0L)
     expect_moments(r$samples, mom, chain = TRUE)
     # the allowance is read, never written
     expect_identical(r$convexity, convexity)
+    first[[length(first) + 1]] <- r$samples[1:50]
   }
+  # it shapes the envelope, hence the draws from the same uniforms
+  expect_false(identical(first[[1]], first[[2]]))
+  expect_false(identical(first[[2]], first[[3]]))
 })
 
 test_that("a log-linear density never fails and fills the envelope to 99 points", {
@@ -341,6 +347,7 @@ test_that("the ARMS generator is the documented one and arms_seed() fixes it", {
   set.seed(1)
   r_state <- .Random.seed
   arms_seed(99)
+  run()
   expect_identical(.Random.seed, r_state)
   set.seed(1)
   b <- run()
