@@ -9,6 +9,7 @@
 
 #include "contagium.h"
 #include "feasibility.h"
+#include "samplers/arms_routines.h"
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -40,6 +41,10 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(expMH_SIR, 9),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
+    CALL_ENTRY(arms_seed_set, 1),
+    CALL_ENTRY(arms_test_run, 11),
+    CALL_ENTRY(arms_test_simple, 8),
+    CALL_ENTRY(arms_test_fault, 1),
     {NULL, NULL, 0}
 };
 
@@ -47,4 +52,7 @@ extern "C" void R_init_contagium(DllInfo *dll)
 {
     R_registerRoutines(dll, cEntries, callEntries, NULL, NULL);
     R_useDynamicSymbols(dll, TRUE);
+    /* For native code of other packages: R_GetCCallable("contagium", ...) */
+    R_RegisterCCallable("contagium", "arms", NATIVE(arms));
+    R_RegisterCCallable("contagium", "arms_simple", NATIVE(arms_simple));
 }

@@ -56,6 +56,56 @@ SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes, SEXP settings,
                SEXP priors, SEXP initialValues, SEXP iterations, SEXP burnIn,
                SEXP thin, SEXP sampleSize);
 
+/* ------------------------------------------------------------------------
+ * Adaptive rejection Metropolis sampling
+ * ------------------------------------------------------------------------ */
+
+/* A log density up to an additive constant, with untyped data handed
+ * through unchanged. */
+#ifndef CONTAGIUM_LOG_DENSITY_FN
+#define CONTAGIUM_LOG_DENSITY_FN
+typedef double (*LogDensityFn)(double x, void *data);
+#endif
+
+/* Draws sampleCount values from the density exp(logDensity) restricted to
+ * [*lowerBound, *upperBound] by adaptive rejection sampling, or, with
+ * useMetropolis nonzero, by adaptive rejection Metropolis sampling from
+ * *previousX (read only; a caller chaining draws passes the last draw
+ * itself). initialX: initialCount (at least 3) strictly increasing
+ * abscissae strictly inside the bounds; capacity: envelope points, at least
+ * 2 initialCount + 1; *convexity (at least 0) widens the envelope where the
+ * density is not log-concave, with the Metropolis step on. The
+ * centileCount envelope centiles at centilePercents (each in [0, 100]) go
+ * to centiles. *evalCount is set to 0 once the arguments are accepted and
+ * counts the log-density evaluations.
+ *
+ * Returns 0 when all draws are made; 1001 initialCount < 3; 1002 capacity
+ * too small; 1003 an initial point not inside the bounds; 1004 initial
+ * points not increasing; 1005 a centile percentage outside [0, 100]; 1007
+ * previous value outside the bounds (Metropolis step on); 1008 convexity
+ * below 0; 2000 the density is not log-concave (Metropolis step off),
+ * draws made so far are kept. A NaN fails the check it reaches.
+ *
+ * Uniforms come from the package's own generator (see arms_seed() in R),
+ * not from R's: the caller need not hold R's random number state.
+ * Storage is taken from R_alloc and released before returning, together
+ * with anything the callback took from R_alloc during the call. A broken
+ * internal invariant, which only a non-finite log density can cause,
+ * raises an R error naming the check. */
+int arms(double *initialX, int initialCount, double *lowerBound,
+         double *upperBound, LogDensityFn logDensity, void *densityData,
+         double *convexity, int capacity, int useMetropolis,
+         double *previousX, double *samples, int sampleCount,
+         double *centilePercents, double *centiles, int centileCount,
+         int *evalCount);
+
+/* One draw into *sample by arms() with initialCount equally spaced
+ * initial points, convexity 1, capacity 100 and no centiles; returns the
+ * code of that call (*sample is written only on success). */
+int arms_simple(int initialCount, double *lowerBound, double *upperBound,
+                LogDensityFn logDensity, void *densityData,
+                int useMetropolis, double *previousX, double *sample);
+
 #ifdef __cplusplus
 }
 #endif
