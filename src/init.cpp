@@ -9,6 +9,8 @@
 
 #include "contagium.h"
 #include "feasibility.h"
+#include "rate_density_call.h"
+#include "samplers/truncated_internal.h"
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -18,6 +20,10 @@ static R_NativePrimitiveArgType consistentSeirTypes[] = {
     INTSXP, INTSXP, INTSXP
 };
 static R_NativePrimitiveArgType expLkhoodSirTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+    INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType rateMixLkhoodSirTypes[] = {
     REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
     INTSXP, INTSXP, INTSXP
 };
@@ -33,6 +39,8 @@ static const R_CMethodDef cEntries[] = {
     C_ENTRY(consistent_SIR, consistentSirTypes),
     C_ENTRY(consistent_SEIR, consistentSeirTypes),
     C_ENTRY(expLkhood_SIR, expLkhoodSirTypes),
+    C_ENTRY(infRateMixLkhood_SIR, rateMixLkhoodSirTypes),
+    C_ENTRY(remRateMixLkhood_SIR, rateMixLkhoodSirTypes),
     {NULL, NULL, 0, NULL}
 };
 
@@ -40,6 +48,12 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(expMH_SIR, 9),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
+    CALL_ENTRY(gammaRight, 4),
+    CALL_ENTRY(gammaLeft, 4),
+    /* internal test hooks */
+    CALL_ENTRY(trexponentialDraws, 4),
+    CALL_ENTRY(trgammaDraws, 5),
+    CALL_ENTRY(rateDensityDM, 7),
     {NULL, NULL, 0}
 };
 
@@ -47,4 +61,12 @@ extern "C" void R_init_contagium(DllInfo *dll)
 {
     R_registerRoutines(dll, cEntries, callEntries, NULL, NULL);
     R_useDynamicSymbols(dll, TRUE);
+
+    /* Plain functions for other packages' native code. */
+    R_RegisterCCallable("contagium", "trexponential", NATIVE(trexponential));
+    R_RegisterCCallable("contagium", "trgamma", NATIVE(trgamma));
+    R_RegisterCCallable("contagium", "gamma_right", NATIVE(gamma_right));
+    R_RegisterCCallable("contagium", "gamma_left", NATIVE(gamma_left));
+    R_RegisterCCallable("contagium", "infectionDM", NATIVE(infectionDM));
+    R_RegisterCCallable("contagium", "removalDM", NATIVE(removalDM));
 }
