@@ -28,7 +28,7 @@
 #' As in [sir_loglik()], times are shifted so that the first removal is at
 #' time 0, `susceptibles` counts the susceptibles after the first infection,
 #' and events at equal times are scored with the counts in force just
-#' before them. Cases are taken in order of removal time.
+#' before them.
 #'
 #' @inheritParams sir_loglik
 #' @param beta Infection rate; with `mix = "infection"` the pair
@@ -61,13 +61,13 @@ sir_loglik_mixture <- function(infection_times, removal_times, susceptibles,
     c(weight, check_positive(beta, "beta"),
       check_rate_pair(gamma, "gamma", mix))
   }
+  # Such a history would leave negative infective counts on the timeline,
+  # whose logarithms are NaN; its likelihood is 0.
+  if (any(h$infection > h$removal)) return(-Inf)
   entry <- if (mix == "infection") C_infRateMixLkhood_SIR else
     C_remRateMixLkhood_SIR
-  # The removal mixture pairs the k-th removal in time with case k.
-  by_removal <- order(h$removal)
   n <- length(h$removal)
-  .C(entry, params, h$infection[by_removal], h$removal[by_removal],
-     susceptibles, n, n, logLikelihood = double(1), double(2 * n),
+  .C(entry, params, h$infection, h$removal, susceptibles, n, n, logLikelihood = double(1), double(2 * n),
      integer(2 * n), integer(2 * n + 1), integer(2 * n + 1))$logLikelihood
 }
 

@@ -64,7 +64,7 @@ infectious periods are exponential with rate `gamma`.
 As in [sir_loglik()], times are shifted so that the first removal is at
 time 0, `susceptibles` counts the susceptibles after the first infection,
 and events at equal times are scored with the counts in force just
-before them. Cases are taken in order of removal time.
+before them.
 }
 \examples{
 inf <- c(-2, 0.5, 2)
