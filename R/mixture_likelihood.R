@@ -64,11 +64,19 @@ sir_loglik_mixture <- function(infection_times, removal_times, susceptibles,
   # Such a history would leave negative infective counts on the timeline,
   # whose logarithms are NaN; its likelihood is 0.
   if (any(h$infection > h$removal)) return(-Inf)
-  entry <- if (mix == "infection") C_infRateMixLkhood_SIR else
-    C_remRateMixLkhood_SIR
   n <- length(h$removal)
-  .C(entry, params, h$infection, h$removal, susceptibles, n, n, logLikelihood = double(1), double(2 * n),
-     integer(2 * n), integer(2 * n + 1), integer(2 * n + 1))$logLikelihood
+  scratch <- list(double(2 * n), integer(2 * n), integer(2 * n + 1),
+                  integer(2 * n + 1))
+  out <- if (mix == "infection") {
+    .C(C_infRateMixLkhood_SIR, params, h$infection, h$removal, susceptibles,
+       n, n, logLikelihood = double(1), scratch[[1]], scratch[[2]],
+       scratch[[3]], scratch[[4]])
+  } else {
+    .C(C_remRateMixLkhood_SIR, params, h$infection, h$removal, susceptibles,
+       n, n, logLikelihood = double(1), scratch[[1]], scratch[[2]],
+       scratch[[3]], scratch[[4]])
+  }
+  out$logLikelihood
 }
 
 check_weight <- function(x, arg) {

@@ -16,6 +16,8 @@
 #' truncated distribution function on the log scale instead.
 #'
 #' Random numbers come from R's generator, so results follow [set.seed()].
+#' As with [rgamma()], shapes below about 0.02 give some draws below the
+#' smallest positive double, which are returned as 0.
 #'
 #' @param n Number of draws, a whole number >= 0.
 #' @param shape Shape of the gamma distribution, a positive number.
@@ -45,6 +47,9 @@ rgamma_truncated <- function(n, shape, rate, at,
     check_positive(rate, "rate")
   }
   at <- check_positive(at, "at")
-  entry <- if (side == "below") C_gammaRight else C_gammaLeft
-  .Call(entry, n, shape, rate, at)
+  if (side == "below") {
+    .Call(C_gammaRight, n, shape, rate, at)
+  } else {
+    .Call(C_gammaLeft, n, shape, rate, at)
+  }
 }

@@ -41,6 +41,8 @@ a tiny `rate * at`, above the truncation point), the draw inverts the
 truncated distribution function on the log scale instead.
 
 Random numbers come from R's generator, so results follow [set.seed()].
+As with [rgamma()], shapes below about 0.02 give some draws below the
+smallest positive double, which are returned as 0.
 }
 \examples{
 set.seed(1)
