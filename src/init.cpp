@@ -10,6 +10,8 @@
 #include "contagium.h"
 #include "feasibility.h"
 #include "samplers/arms_routines.h"
+#include "rate_density_call.h"
+#include "samplers/truncated_internal.h"
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -19,6 +21,10 @@ static R_NativePrimitiveArgType consistentSeirTypes[] = {
     INTSXP, INTSXP, INTSXP
 };
 static R_NativePrimitiveArgType expLkhoodSirTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+    INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType rateMixLkhoodSirTypes[] = {
     REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
     INTSXP, INTSXP, INTSXP
 };
@@ -34,6 +40,8 @@ static const R_CMethodDef cEntries[] = {
     C_ENTRY(consistent_SIR, consistentSirTypes),
     C_ENTRY(consistent_SEIR, consistentSeirTypes),
     C_ENTRY(expLkhood_SIR, expLkhoodSirTypes),
+    C_ENTRY(infRateMixLkhood_SIR, rateMixLkhoodSirTypes),
+    C_ENTRY(remRateMixLkhood_SIR, rateMixLkhoodSirTypes),
     {NULL, NULL, 0, NULL}
 };
 
@@ -42,9 +50,15 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
     CALL_ENTRY(arms_seed_set, 1),
+    CALL_ENTRY(gammaRight, 4),
+    CALL_ENTRY(gammaLeft, 4),
+    /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),
     CALL_ENTRY(arms_test_fault, 1),
+    CALL_ENTRY(trexponentialDraws, 4),
+    CALL_ENTRY(trgammaDraws, 5),
+    CALL_ENTRY(rateDensityDM, 7),
     {NULL, NULL, 0}
 };
 
@@ -55,4 +69,12 @@ extern "C" void R_init_contagium(DllInfo *dll)
     /* For native code of other packages: R_GetCCallable("contagium", ...) */
     R_RegisterCCallable("contagium", "arms", NATIVE(arms));
     R_RegisterCCallable("contagium", "arms_simple", NATIVE(arms_simple));
+
+    /* Plain functions for other packages' native code. */
+    R_RegisterCCallable("contagium", "trexponential", NATIVE(trexponential));
+    R_RegisterCCallable("contagium", "trgamma", NATIVE(trgamma));
+    R_RegisterCCallable("contagium", "gamma_right", NATIVE(gamma_right));
+    R_RegisterCCallable("contagium", "gamma_left", NATIVE(gamma_left));
+    R_RegisterCCallable("contagium", "infectionDM", NATIVE(infectionDM));
+    R_RegisterCCallable("contagium", "removalDM", NATIVE(removalDM));
 }

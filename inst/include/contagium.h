@@ -105,6 +105,63 @@ int arms(double *initialX, int initialCount, double *lowerBound,
 int arms_simple(int initialCount, double *lowerBound, double *upperBound,
                 LogDensityFn logDensity, void *densityData,
                 int useMetropolis, double *previousX, double *sample);
+/* ---------------------------------------------------------------------
+ * Truncated gamma and exponential draws, rate-mixture likelihoods and
+ * per-rate log densities. Other packages reach the plain functions through
+ * R_GetCCallable("contagium", "<name>"). The draws use R's generator and
+ * expect the caller to hold its state (GetRNGstate ... PutRNGstate).
+ * --------------------------------------------------------------------- */
+
+/* One draw from the exponential (rate) or gamma (shape, rate) distribution
+ * restricted to [a, b], by inversion with exactly one uniform. Equal ends
+ * give a; b < a gives NaN. */
+double trexponential(double a, double b, double rate);
+double trgamma(double a, double b, double shape, double rate);
+
+/* One draw from the gamma distribution with shape a > 0 and rate b
+ * restricted to (0, t] (gamma_right, b >= 0) or [t, inf) (gamma_left,
+ * b > 0), t > 0; NaN outside those limits. */
+double gamma_right(double a, double b, double t);
+double gamma_left(double a, double b, double t);
+
+/* .Call: a real vector of count draws of gamma_right / gamma_left with the
+ * first elements of shape, rate and truncation point. */
+SEXP gammaRight(SEXP count, SEXP shape, SEXP rate, SEXP point);
+SEXP gammaLeft(SEXP count, SEXP shape, SEXP rate, SEXP point);
+
+/* Markov SIR log-likelihoods with a two-component mixture for one rate:
+ * mixParams = (w, beta1, beta2, gamma) for the infection rate,
+ * (w, beta, gamma1, gamma2) for the removal rate. Arguments otherwise as
+ * for expLkhood_SIR. */
+void infRateMixLkhood_SIR(double *mixParams, double *infectionTimes,
+                          double *removalTimes, int *initialSusceptibles,
+                          int *nI, int *nR, double *logLikelihood,
+                          double *eventTimes, int *eventCodes,
+                          int *susceptibleCounts, int *infectiveCounts);
+void remRateMixLkhood_SIR(double *mixParams, double *infectionTimes,
+                          double *removalTimes, int *initialSusceptibles,
+                          int *nI, int *nR, double *logLikelihood,
+                          double *eventTimes, int *eventCodes,
+                          int *susceptibleCounts, int *infectiveCounts);
+
+/* A built SIR timeline (K events, K + 1 counts) with the gamma prior and the
+ * fixed other rate, read by infectionDM and removalDM. */
+typedef struct {
+    int eventCount;                 /* K */
+    const int *susceptibleCounts;   /* S_0 .. S_K */
+    const int *infectiveCounts;     /* I_0 .. I_K */
+    int reserved;                   /* not read; free for the caller */
+    const double *eventTimes;       /* t_0 .. t_{K-1} */
+    const double *prior;            /* gamma prior (shape, rate) */
+    double otherRate;               /* gamma for infectionDM, beta for
+                                       removalDM */
+} RateDensityData;
+
+/* Log density (up to a constant) of the infection rate (infectionDM) or
+ * the removal rate (removalDM) at `rate`; data points to a RateDensityData.
+ * A timeline whose first two times are equal gives -Inf. */
+double infectionDM(double rate, void *data);
+double removalDM(double rate, void *data);
 
 #ifdef __cplusplus
 }

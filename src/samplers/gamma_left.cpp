@@ -1,0 +1,74 @@
+/*
+ * gamma_left: one draw from the gamma distribution with shape a and rate b
+ * restricted to [t, inf). On y = x / t, with b' = b t, the target on
+ * [1, inf) is f(y) = y^(a-1) exp(-b' y).
+ *
+ * a < 1: the proposal is 1 + Exp(b'), proportional to exp(-b' y); the ratio
+ * f / g = y^(a-1) is at most 1 on [1, inf) and is the acceptance
+ * probability.
+ *
+ * a >= 1, n = floor(a), c = a - n: the proposal is y^(n-1) exp(-beta y)
+ * (gamma_left_mix), the ratio h(y) = y^c exp(-(b' - beta) y).
+ *   a >= b': beta = n b' / a, so b' - beta = c b' / a and h peaks at
+ *     y = a / b' >= 1 with h = (a / b')^c exp(-c); the acceptance
+ *     probability is exp(c (log r - r + 1)) with r = y b' / a.
+ *   a < b': beta = b' - a + n, so b' - beta = c and h decreases on [1, inf)
+ *     from h(1) = exp(-c); the acceptance probability is
+ *     exp(c (log y - y + 1)).
+ * For a whole a both are 1, so the first candidate is accepted.
+ */
+#include <math.h>
+
+#include <R.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include "contagium.h"
+#include "truncated_internal.h"
+
+/* Below this expected acceptance the a < 1 construction would need
+ * thousands of candidates per draw (a tiny b' makes the target nearly a
+ * power law); inversion takes over. */
+#define ACCEPTANCE_FLOOR 1e-3
+
+extern "C" double gamma_left(double a, double b, double t)
+{
+    if (!(a > 0) || !(b > 0) || !(t > 0) || !R_FINITE(a) || !R_FINITE(b) ||
+        !R_FINITE(t))
+        return R_NaN;  /* a rejection loop on such values would not end */
+    double bt = b * t, x = 0.0, ratio = 0.0;
+    if (a < 1) {
+        /* E[y^(a-1)] under the proposal: b' e^b' b'^-a Gamma(a, b'). */
+        double acceptance = exp(bt + (1 - a) * log(bt) + Rf_lgammafn(a) +
+                                Rf_pgamma(bt, a, 1.0, 0, 1));
+        if (acceptance < ACCEPTANCE_FLOOR)
+            return t * truncated_gamma_inversion(a, bt, 1);
+        for (;;) {
+            if (unif_rand() <= ratio) break;
+            double v = unif_rand();
+            x = 1 - log(1 - v) / bt;
+            ratio = R_pow(x, a - ceil(a));
+        }
+        return x * t;
+    }
+    double n = floor(a), c = a - n;
+    if (n > MIXTURE_COMPONENT_LIMIT)
+        return t * truncated_gamma_inversion(a, bt, 1);
+    if (a >= bt) {
+        double rate = n * bt / a;
+        for (;;) {
+            if (unif_rand() < ratio) break;
+            x = gamma_left_mix(n, rate);
+            double r = x * bt / a;
+            ratio = exp(c * (log(r) - r + 1));
+        }
+    } else {
+        double rate = bt - a + n;
+        for (;;) {
+            if (unif_rand() < ratio) break;
+            x = gamma_left_mix(n, rate);
+            ratio = exp(c * (log(x) - x + 1));
+        }
+    }
+    return x * t;
+}
