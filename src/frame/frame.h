@@ -19,7 +19,8 @@ typedef enum {
     KEY_INTEGER,    /* whole number, first element */
     KEY_SCALAR,     /* double, first element */
     KEY_PAIR,       /* double, two elements: (shape, rate) of a gamma prior */
-    KEY_INDIVIDUAL  /* double, at least one element per individual */
+    KEY_INDIVIDUAL, /* double, at least one element per individual */
+    KEY_TWO         /* double, two elements */
 } KeyKind;
 
 typedef struct {
