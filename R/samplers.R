@@ -1,4 +1,6 @@
-# The native samplers behind sir_mcmc(): for each, its routine, the names of
+# The native samplers behind sir_mcmc() and seir_mcmc() (model "SEIR" with
+# the latency rate estimated, "fSEIR" with a fixed latent period, "vSEIR"
+# with exponential latent periods of known mean): for each, its routine, the names of
 # its chains in the native result and the user-facing names of the
 # parameters, the prior and starting-value keys it reads, and how the mean
 # infectious period follows from its parameters (for the reproduction
@@ -13,6 +15,44 @@ sampler_layout <- function(model, period) {
       model = "SIR",
       period = "exponential",
       chains = c(beta = "infRateSIR", gamma = "remRateSIR"),
+      priors = c(infection_rate = "infectionRate",
+                 removal_rate = "removalRate", theta = "theta"),
+      init = c(infection_rate = "infectionRate",
+               removal_rate = "removalRate"),
+      mean_period = function(draws) 1 / draws[, "gamma"]
+    ),
+    SEIR_exponential = list(
+      routine = C_expMH_SEIR,
+      name = "expMH_SEIR",
+      model = "SEIR",
+      period = "exponential",
+      chains = c(beta = "infRateSEIR", delta = "latRateSEIR",
+                 gamma = "remRateSEIR"),
+      priors = c(infection_rate = "infectionRate",
+                 latent_rate = "latencyRate", removal_rate = "removalRate",
+                 theta = "theta"),
+      init = c(infection_rate = "infectionRate", latent_rate = "latencyRate",
+               removal_rate = "removalRate"),
+      mean_period = function(draws) 1 / draws[, "gamma"]
+    ),
+    fSEIR_exponential = list(
+      routine = C_expMH_fSEIR,
+      name = "expMH_fSEIR",
+      model = "SEIR",
+      period = "exponential",
+      chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
+      priors = c(infection_rate = "infectionRate",
+                 removal_rate = "removalRate", theta = "theta"),
+      init = c(infection_rate = "infectionRate",
+               removal_rate = "removalRate"),
+      mean_period = function(draws) 1 / draws[, "gamma"]
+    ),
+    vSEIR_exponential = list(
+      routine = C_expMH_vSEIR,
+      name = "expMH_vSEIR",
+      model = "SEIR",
+      period = "exponential",
+      chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
       priors = c(infection_rate = "infectionRate",
                  removal_rate = "removalRate", theta = "theta"),
       init = c(infection_rate = "infectionRate",
