@@ -40,7 +40,8 @@ void fixed_latent_propose(const SamplerFrame *f, const FixedLatentLimits *lim,
         propLat[k] = Rf_runif(lower, upper);
         propInf[k] = propLat[k] - lim->latent;
         if (seir_feasible(f, propInf, propLat, tl)) return;
-        seir_count_attempt(f, &attempts, k, "latency time", lower, upper);
+        seir_count_attempt(f, &attempts, k, "latency time", lower, upper,
+                           inf, lat, tl);
     }
 }
 

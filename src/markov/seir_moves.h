@@ -13,8 +13,8 @@
 #define SEIR_MAX_ATTEMPTS 1000000
 
 /* consistent_SEIR on (inf, lat) and the sampler's removal times. */
-int seir_feasible(const SamplerFrame *f, double *inf, double *lat,
-                  const TimelineScratch *tl);
+int seir_feasible(const SamplerFrame *f, const double *inf,
+                  const double *lat, const TimelineScratch *tl);
 
 /* Raises an R error naming the first individual whose infection finds no
  * infective, when the starting history is infeasible. */
@@ -32,9 +32,12 @@ void seir_require_start_inside(const SamplerFrame *f, const char *what,
                                double upper);
 
 /* Counts one more attempt at a proposal for individual k; raises an R
- * error naming the individual and the interval when the bound is reached,
- * and lets the user interrupt a long search. */
+ * error naming the individual and the interval when the bound is reached
+ * (and the individual at fault when the current history (inf, lat) is
+ * itself infeasible), and lets the user interrupt a long search. */
 void seir_count_attempt(const SamplerFrame *f, int *attempts, int k,
-                        const char *what, double lower, double upper);
+                        const char *what, double lower, double upper,
+                        const double *inf, const double *lat,
+                        const TimelineScratch *tl);
 
 #endif

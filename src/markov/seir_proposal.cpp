@@ -65,7 +65,8 @@ void seir_propose(const SamplerFrame *f, const SeirLimits *lim, int k,
                               &infLower, &infUpper);
         propInf[k] = Rf_runif(infLower, infUpper);
         if (seir_feasible(f, propInf, propLat, tl)) return;
-        seir_count_attempt(f, &attempts, k, "latency time", lower, upper);
+        seir_count_attempt(f, &attempts, k, "latency time", lower, upper,
+                           inf, lat, tl);
     }
 }
 
