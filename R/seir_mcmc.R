@@ -7,13 +7,14 @@
 #' (infected, not yet infectious) for a latent period, then infectious for an
 #' exponential period with rate \eqn{\gamma}{gamma}, then removed.
 #'
-#' The latent period is chosen with `latent`:
-#' * [latent_exponential()] (the default; also `"exponential"`): exponential
-#'   latent periods whose rate \eqn{\delta}{delta} is estimated along with
-#'   \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler `expMH_SEIR`);
-#' * [latent_fixed()]`(m)`: every latent period lasts exactly `m`
+#' The latent period is chosen with `latent` (see [latent_exponential()]):
+#' * `latent_exponential()` (the default; also `"exponential"`):
+#'   exponential latent periods whose rate \eqn{\delta}{delta} is estimated
+#'   along with \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler
+#'   `expMH_SEIR`);
+#' * `latent_fixed(m)`: every latent period lasts exactly `m`
 #'   (`expMH_fSEIR`);
-#' * [latent_exponential()]`(mean = m)`: exponential latent periods with the
+#' * `latent_exponential(mean = m)`: exponential latent periods with the
 #'   known mean `m` (`expMH_vSEIR`).
 #'
 #' Each iteration draws the rates from their gamma full conditionals, moves
@@ -40,11 +41,27 @@
 #' `earliest_infection` and the next case's infection instead. The starting
 #' history must lie within these bounds, which the default one does.
 #'
+#' @section Mixing and the first case:
+#' One case moves per iteration, and only between its neighbours, so the
+#' chains drift slowly through the unobserved times: run many iterations
+#' (several hundred per case at least) and check the traces. The default
+#' starting history gives each case a short infectious period (the mean gap
+#' between removals) where the data allow it.
+#'
+#' The direct draw of the first case's times (`update_first = TRUE`) places
+#' them below the second case's infection only. When several cases are
+#' removed at the first removal time, a case can be infected earlier than
+#' that, and the draw can leave its infection without an infective; no
+#' proposal is then possible and the run stops with an error naming the
+#' case, after a million attempts. With a fixed latent period,
+#' `update_first = FALSE` avoids this.
+#'
 #' @inheritParams sir_mcmc
 #' @param removals Removal times of the cases, sorted in ascending order; at
 #'   least three, not all equal.
-#' @param latent The latent-period model: [latent_exponential()],
-#'   [latent_exponential()]`(mean = m)` or [latent_fixed()]`(m)`.
+#' @param latent The latent-period model: `latent_exponential()`,
+#'   `latent_exponential(mean = m)` or `latent_fixed(m)` (see
+#'   [latent_exponential()]).
 #' @param priors Named list of gamma priors, each `c(shape, rate)`:
 #'   `infection_rate` for \eqn{\beta}{beta}, `removal_rate` for
 #'   \eqn{\gamma}{gamma} and, when it is estimated, `latent_rate` for
@@ -61,9 +78,9 @@
 #'   the bounds, and the rates are set from it.
 #' @param infectious_period Shortest and longest infectious period a
 #'   proposal may create, `c(min, max)`; the maximum must be `Inf` with
-#'   [latent_fixed()].
+#'   `latent_fixed()`.
 #' @param min_latent_period Shortest latent period a proposal may create
-#'   (not used with [latent_fixed()]); with a known mean it must not exceed
+#'   (not used with `latent_fixed()`); with a known mean it must not exceed
 #'   the mean.
 #' @param earliest_infection Earliest infection time proposed for a case
 #'   removed at the first removal time (in the time units of `removals`).
@@ -71,7 +88,7 @@
 #'   starting infection time.
 #' @param update_first If `TRUE`, the first case's times are drawn from
 #'   their conditional distribution every iteration. If `FALSE`: with
-#'   [latent_fixed()] the first case is moved by proposals like the others;
+#'   `latent_fixed()` the first case is moved by proposals like the others;
 #'   with a known mean its times stay at their starting values. Must be
 #'   `TRUE` when the latent rate is estimated.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean

@@ -27,8 +27,9 @@ least three, not all equal.}
 \item{susceptibles}{Number of individuals susceptible at the start, not
 counting the initial case (119 for [abakaliki]).}
 
-\item{latent}{The latent-period model: [latent_exponential()],
-[latent_exponential()]`(mean = m)` or [latent_fixed()]`(m)`.}
+\item{latent}{The latent-period model: `latent_exponential()`,
+`latent_exponential(mean = m)` or `latent_fixed(m)` (see
+[latent_exponential()]).}
 
 \item{iterations}{Number of MCMC iterations.}
 
@@ -54,10 +55,10 @@ the bounds, and the rates are set from it.}
 
 \item{infectious_period}{Shortest and longest infectious period a
 proposal may create, `c(min, max)`; the maximum must be `Inf` with
-[latent_fixed()].}
+`latent_fixed()`.}
 
 \item{min_latent_period}{Shortest latent period a proposal may create
-(not used with [latent_fixed()]); with a known mean it must not exceed
+(not used with `latent_fixed()`); with a known mean it must not exceed
 the mean.}
 
 \item{earliest_infection}{Earliest infection time proposed for a case
@@ -67,7 +68,7 @@ starting infection time.}
 
 \item{update_first}{If `TRUE`, the first case's times are drawn from
 their conditional distribution every iteration. If `FALSE`: with
-[latent_fixed()] the first case is moved by proposals like the others;
+`latent_fixed()` the first case is moved by proposals like the others;
 with a known mean its times stay at their starting values. Must be
 `TRUE` when the latent rate is estimated.}
 
@@ -90,13 +91,14 @@ infections occur at rate \eqn{\beta S I}{beta S I}; a new case is latent
 exponential period with rate \eqn{\gamma}{gamma}, then removed.
 }
 \details{
-The latent period is chosen with `latent`:
-* [latent_exponential()] (the default; also `"exponential"`): exponential
-  latent periods whose rate \eqn{\delta}{delta} is estimated along with
-  \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler `expMH_SEIR`);
-* [latent_fixed()]`(m)`: every latent period lasts exactly `m`
+The latent period is chosen with `latent` (see [latent_exponential()]):
+* `latent_exponential()` (the default; also `"exponential"`):
+  exponential latent periods whose rate \eqn{\delta}{delta} is estimated
+  along with \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler
+  `expMH_SEIR`);
+* `latent_fixed(m)`: every latent period lasts exactly `m`
   (`expMH_fSEIR`);
-* [latent_exponential()]`(mean = m)`: exponential latent periods with the
+* `latent_exponential(mean = m)`: exponential latent periods with the
   known mean `m` (`expMH_vSEIR`).
 
 Each iteration draws the rates from their gamma full conditionals, moves
@@ -123,6 +125,23 @@ latency. Case 2 is infected no earlier than case 1 becomes infectious.
 Cases removed at the first removal time are proposed between
 `earliest_infection` and the next case's infection instead. The starting
 history must lie within these bounds, which the default one does.
+}
+
+\section{Mixing and the first case}{
+
+One case moves per iteration, and only between its neighbours, so the
+chains drift slowly through the unobserved times: run many iterations
+(several hundred per case at least) and check the traces. The default
+starting history gives each case a short infectious period (the mean gap
+between removals) where the data allow it.
+
+The direct draw of the first case's times (`update_first = TRUE`) places
+them below the second case's infection only. When several cases are
+removed at the first removal time, a case can be infected earlier than
+that, and the draw can leave its infection without an infective; no
+proposal is then possible and the run stops with an error naming the
+case, after a million attempts. With a fixed latent period,
+`update_first = FALSE` avoids this.
 }
 
 \examples{
