@@ -1,11 +1,12 @@
-# The native samplers behind sir_mcmc() and seir_mcmc() (model "SEIR" with
-# the latency rate estimated, "fSEIR" with a fixed latent period, "vSEIR"
-# with exponential latent periods of known mean): for each, its routine, the names of
+# The native samplers behind sir_mcmc(): for each, its routine, the names of
 # its chains in the native result and the user-facing names of the
 # parameters, the prior and starting-value keys it reads, and how the mean
 # infectious period follows from its parameters (for the reproduction
 # number).
 
+# seir_mcmc() uses the models "SEIR" (latency rate estimated), "fSEIR"
+# (fixed latent period) and "vSEIR" (exponential latent periods of known
+# mean).
 sampler_layout <- function(model, period) {
   key <- paste(model, period, sep = "_")
   switch(key,

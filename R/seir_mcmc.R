@@ -49,12 +49,13 @@
 #' between removals) where the data allow it.
 #'
 #' The direct draw of the first case's times (`update_first = TRUE`) places
-#' them below the second case's infection only. When several cases are
-#' removed at the first removal time, a case can be infected earlier than
-#' that, and the draw can leave its infection without an infective; no
-#' proposal is then possible and the run stops with an error naming the
-#' case, after a million attempts. With a fixed latent period,
-#' `update_first = FALSE` avoids this.
+#' them below the second case's infection only. When three or more cases
+#' are removed at the first removal time, the third of them (and cases
+#' after it) can be infected earlier than that, and the draw can leave such
+#' an infection without an infective; no proposal is then possible and the
+#' run stops with an error naming the case, after a million attempts.
+#' `seir_mcmc()` warns of this. With a known latent period,
+#' `update_first = FALSE` avoids it.
 #'
 #' @inheritParams sir_mcmc
 #' @param removals Removal times of the cases, sorted in ascending order; at
@@ -149,6 +150,14 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   n <- length(shifted)
   if (shifted[n] == 0) stop_arg("removals", "must not all be equal")
   check_enough_susceptibles(susceptibles, shifted)
+  first_tied <- sum(shifted == 0)
+  if (update_first && first_tied >= 3) {
+    warning(first_tied, " cases are removed at the first removal time: the ",
+            "direct draw of the first case's times can leave one of them ",
+            "without an infective and stop the run with an error",
+            if (kind != "SEIR") "; `update_first = FALSE` avoids this",
+            call. = FALSE)
+  }
 
   prior_defaults <- list(infection_rate = c(0.001, 0.001),
                          removal_rate = c(0.001, 0.001), theta = c(0, 0))
@@ -286,8 +295,7 @@ seir_start <- function(init, shifted, origin, m, min_latent, limits, ...) {
     stop_arg("init$infection_times", "must hold one time per removal time (",
              n, "), not ", length(infection))
   }
-  list(latency = latency, infection = infection - origin,
-       arg = "init$latency_times")
+  list(latency = latency, infection = infection - origin, arg = "init")
 }
 
 # A starting history within the bounds of the proposals: every case's
@@ -363,7 +371,9 @@ check_seir_start <- function(start, shifted, limits, min_latent, earliest,
   fail <- function(...) stop_arg(arg, "gives a starting history outside ",
                                  "the bounds of the proposals: ", ...)
   late <- which(lat > shifted)
-  if (length(late)) fail("case ", late[1], " becomes infectious after its removal")
+  if (length(late)) {
+    fail("case ", late[1], " becomes infectious after its removal")
+  }
   early <- which(inf > lat)
   if (length(early)) {
     fail("case ", early[1], " is infected after it becomes infectious")

@@ -136,12 +136,13 @@ starting history gives each case a short infectious period (the mean gap
 between removals) where the data allow it.
 
 The direct draw of the first case's times (`update_first = TRUE`) places
-them below the second case's infection only. When several cases are
-removed at the first removal time, a case can be infected earlier than
-that, and the draw can leave its infection without an infective; no
-proposal is then possible and the run stops with an error naming the
-case, after a million attempts. With a fixed latent period,
-`update_first = FALSE` avoids this.
+them below the second case's infection only. When three or more cases
+are removed at the first removal time, the third of them (and cases
+after it) can be infected earlier than that, and the draw can leave such
+an infection without an infective; no proposal is then possible and the
+run stops with an error naming the case, after a million attempts.
+`seir_mcmc()` warns of this. With a known latent period,
+`update_first = FALSE` avoids it.
 }
 
 \examples{

@@ -67,7 +67,9 @@ void frame_open(SamplerFrame *f, const SamplerLayout *layout,
                 SEXP priors, SEXP initialValues, SEXP iterations, SEXP burnIn,
                 SEXP thin, SEXP sampleSize);
 
-/* Raises an R error naming the sampler; use only before the loop. */
+/* Raises an R error naming the sampler: for the entry checks before the
+ * loop, and in the loop only where the run cannot go on (R's random state
+ * is then not written back). */
 void frame_fail(const SamplerFrame *f, const char *fmt, ...);
 
 /* Key access; the keys were checked against the layout by frame_open(). */

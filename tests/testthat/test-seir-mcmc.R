@@ -82,9 +82,11 @@ test_that("a history the first case's direct draw makes impossible stops the run
   # be feasible: the bounded redraw ends in an error, not a hang.
   tied <- c(3, 3, 3, 4, 4, 9, 9.5, 10, 10, 11, 30, 31, 31.5, 33)
   set.seed(2)
-  expect_error(seir_mcmc(tied, 20, latent = latent_fixed(2),
-                         infectious_period = c(0.2, Inf), iterations = 200,
-                         burn_in = 10),
+  expect_error(expect_warning(
+    seir_mcmc(tied, 20, latent = latent_fixed(2),
+              infectious_period = c(0.2, Inf), iterations = 200,
+              burn_in = 10),
+    "3 cases are removed at the first removal time.*update_first = FALSE"),
                paste("expMH_fSEIR: no feasible proposal for the latency time",
                      "of individual 5 \\(removal time 6\\) in 1000000",
                      "attempts within \\[-1.90654, 0.433889\\]: the current",
@@ -117,6 +119,9 @@ test_that("a user's starting history is checked with a clear message", {
                                infection_times = lat - 1))), NA),
     list(quote(fit(init = list(latency_times = lat))),
          "`init\\$infection_times` must be given"),
+    list(quote(fit(init = list(latency_times = lat,
+                               infection_times = replace(lat - 1, 3, -1)))),
+         "`init` gives .*: the infection times are not ascending"),
     list(quote(fit(latent = latent_fixed(1),
                    init = list(latency_times = lat, infection_times = lat))),
          "`init` has unknown element 'infection_times'"),
