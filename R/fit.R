@@ -1,7 +1,7 @@
 # The result of every sampler: class contagium_fit and its methods.
 
 new_contagium_fit <- function(native, layout, run, removals, susceptibles,
-                              origin, proposals) {
+                              origin, proposals, latent = NULL) {
   draws <- vapply(layout$chains, function(key) native[[key]],
                   numeric(length(native$logLikelihood)))
   draws <- matrix(draws, ncol = length(layout$chains),
@@ -13,6 +13,9 @@ new_contagium_fit <- function(native, layout, run, removals, susceptibles,
     log_likelihood = native$logLikelihood,
     infection_times = if (!is.null(native$infectionTimes))
       native$infectionTimes + origin,
+    latency_times = if (!is.null(native$latencyTimes))
+      native$latencyTimes + origin,
+    latent = latent,
     accepted = accepted,
     acceptance_rate = if (proposals > 0) accepted / proposals else NA_real_,
     removals = removals,
@@ -40,9 +43,11 @@ reproduction_number <- function(object) {
 #' \eqn{R_0 = \beta S}{R0 = beta S} times the mean infectious period as a
 #' derived quantity, and the acceptance rate of the infection-time moves;
 #' `plot` draws a trace and a density of each parameter and the mean
-#' infection times against the removal times; `as.mcmc` returns the chains.
+#' infection times (and, for SEIR fits that return them, the mean ends of
+#' the latent periods) against the removal times; `as.mcmc` returns the
+#' chains.
 #'
-#' @param x,object A `contagium_fit` from [sir_mcmc()].
+#' @param x,object A `contagium_fit` from [sir_mcmc()] or [seir_mcmc()].
 #' @param probs Quantiles to report.
 #' @param which What to plot: `"parameters"` (trace and density of each),
 #'   `"times"` (mean infection times against removal times) or both.
@@ -70,6 +75,9 @@ print.contagium_fit <- function(x, digits = 4, ...) {
   cat(sprintf("%d cases, %d susceptibles; %d iterations, %d burn-in, thin %d: %d draws\n",
               length(x$removals), x$susceptibles, x$run$iterations,
               x$run$burn_in, x$run$thin, coda::niter(x$chains)))
+  if (!is.null(x$latent)) {
+    cat(sprintf("Latent periods: %s\n", format(x$latent)))
+  }
   cat("Posterior means:\n")
   print(colMeans(as.matrix(x$chains)), digits = digits)
   if (!is.na(x$acceptance_rate)) {
@@ -131,13 +139,14 @@ plot.contagium_fit <- function(x, which = c("parameters", "times"), ...) {
   }
   if ("times" %in% which && !is.null(x$infection_times)) {
     if ("parameters" %in% which) graphics::par(mfrow = c(1, 1))
-    plot_case_times(x$infection_times, x$removals)
+    plot_case_times(x$infection_times, x$removals, x$latency_times)
   }
   invisible(x)
 }
 
-# Each case as a segment from its mean infection time to its removal.
-plot_case_times <- function(infection, removal) {
+# Each case as a segment from its mean infection time to its removal, with
+# the mean end of its latent period where the model has one.
+plot_case_times <- function(infection, removal, latency = NULL) {
   case <- seq_along(removal)
   graphics::plot(range(infection, removal), range(case), type = "n",
                  xlab = "time", ylab = "case",
@@ -145,8 +154,16 @@ plot_case_times <- function(infection, removal) {
   graphics::segments(infection, case, removal, case, col = "grey60")
   graphics::points(infection, case, pch = 19, col = "firebrick")
   graphics::points(removal, case, pch = 4)
-  graphics::legend("bottomright", c("mean infection", "removal"),
-                   pch = c(19, 4), col = c("firebrick", "black"), bty = "n")
+  labels <- c("mean infection", "removal")
+  pch <- c(19, 4)
+  col <- c("firebrick", "black")
+  if (!is.null(latency)) {
+    graphics::points(latency, case, pch = 17, col = "steelblue")
+    labels <- c(labels, "mean end of latency")
+    pch <- c(pch, 17)
+    col <- c(col, "steelblue")
+  }
+  graphics::legend("bottomright", labels, pch = pch, col = col, bty = "n")
 }
 
 #' @rdname contagium_fit

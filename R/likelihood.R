@@ -86,3 +86,45 @@ check_history <- function(infection_times, removal_times) {
   list(infection = infection - origin, removal = removal - origin,
        origin = origin)
 }
+
+#' Log-likelihood of a complete SEIR epidemic history
+#'
+#' Evaluates the log-likelihood of an SEIR history in which every infection,
+#' end of latency and removal time is known, conditional on the first
+#' infection: infections at rate \eqn{\beta S I}{beta S I}, exponential
+#' latent periods with rate \eqn{\delta}{delta} and exponential infectious
+#' periods with rate \eqn{\gamma}{gamma}.
+#'
+#' Times are shifted so that the first removal is at time 0, as in
+#' [sir_loglik()] and [seir_mcmc()], so `susceptibles` is the number of
+#' susceptibles after the first infection. Events at equal times are scored
+#' with the counts in force just before them.
+#'
+#' @inheritParams sir_loglik
+#' @param latency_times Time at which each case's latent period ends and it
+#'   becomes infectious.
+#' @param delta Latency rate (the reciprocal of the mean latent period).
+#' @return The log-likelihood, a single number (`-Inf` when some latent or
+#'   infectious period is negative).
+#' @examples
+#' seir_loglik(-2, -1, 0, susceptibles = 3, beta = 0.2, delta = 1,
+#'             gamma = 0.5) # log(0.5) - 2.1
+#' @export
+seir_loglik <- function(infection_times, latency_times, removal_times,
+                        susceptibles, beta, delta, gamma) {
+  h <- check_history(infection_times, removal_times)
+  latency <- check_times(latency_times, "latency_times")
+  if (length(latency) != length(h$removal)) {
+    stop_arg("latency_times", "must have the same length as ",
+             "`removal_times` (", length(h$removal), "), not ",
+             length(latency))
+  }
+  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  rates <- c(check_positive(beta, "beta"), check_positive(delta, "delta"),
+             check_positive(gamma, "gamma"))
+  n <- length(h$removal)
+  .C(C_expLkhood_SEIR, rates, h$infection, latency - h$origin, h$removal,
+     susceptibles, n, n, logLikelihood = double(1), double(3 * n),
+     integer(3 * n), integer(3 * n + 1), integer(3 * n + 1),
+     integer(3 * n + 1))$logLikelihood
+}

@@ -4,6 +4,9 @@
 # infectious period follows from its parameters (for the reproduction
 # number).
 
+# seir_mcmc() uses the models "SEIR" (latency rate estimated), "fSEIR"
+# (fixed latent period) and "vSEIR" (exponential latent periods of known
+# mean).
 sampler_layout <- function(model, period) {
   key <- paste(model, period, sep = "_")
   switch(key,
@@ -13,6 +16,44 @@ sampler_layout <- function(model, period) {
       model = "SIR",
       period = "exponential",
       chains = c(beta = "infRateSIR", gamma = "remRateSIR"),
+      priors = c(infection_rate = "infectionRate",
+                 removal_rate = "removalRate", theta = "theta"),
+      init = c(infection_rate = "infectionRate",
+               removal_rate = "removalRate"),
+      mean_period = function(draws) 1 / draws[, "gamma"]
+    ),
+    SEIR_exponential = list(
+      routine = C_expMH_SEIR,
+      name = "expMH_SEIR",
+      model = "SEIR",
+      period = "exponential",
+      chains = c(beta = "infRateSEIR", delta = "latRateSEIR",
+                 gamma = "remRateSEIR"),
+      priors = c(infection_rate = "infectionRate",
+                 latent_rate = "latencyRate", removal_rate = "removalRate",
+                 theta = "theta"),
+      init = c(infection_rate = "infectionRate", latent_rate = "latencyRate",
+               removal_rate = "removalRate"),
+      mean_period = function(draws) 1 / draws[, "gamma"]
+    ),
+    fSEIR_exponential = list(
+      routine = C_expMH_fSEIR,
+      name = "expMH_fSEIR",
+      model = "SEIR",
+      period = "exponential",
+      chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
+      priors = c(infection_rate = "infectionRate",
+                 removal_rate = "removalRate", theta = "theta"),
+      init = c(infection_rate = "infectionRate",
+               removal_rate = "removalRate"),
+      mean_period = function(draws) 1 / draws[, "gamma"]
+    ),
+    vSEIR_exponential = list(
+      routine = C_expMH_vSEIR,
+      name = "expMH_vSEIR",
+      model = "SEIR",
+      period = "exponential",
+      chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
       priors = c(infection_rate = "infectionRate",
                  removal_rate = "removalRate", theta = "theta"),
       init = c(infection_rate = "infectionRate",

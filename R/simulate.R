@@ -43,18 +43,8 @@ simulate_sir <- function(susceptibles, beta,
     stop_arg("min_cases", "(", min_cases, ") exceeds the population (",
              susceptibles + 1, ")")
   }
-  draw_period <- switch(period,
-    exponential = function() stats::rexp(1, rate),
-    gamma = function() stats::rgamma(1, shape, rate),
-    weibull = function() stats::rweibull(1, shape, rate^(-1 / shape))
-  )
-  for (try in seq_len(max_tries)) {
-    history <- simulate_sir_once(susceptibles, beta, draw_period)
-    if (length(history$removal) >= min_cases) break
-  }
-  if (length(history$removal) < min_cases) {
-    stop_arg("min_cases", "was not reached in ", max_tries, " simulations")
-  }
+  history <- simulate_until(min_cases, max_tries, function()
+    simulate_outbreak(susceptibles, beta, period_sampler(period, rate, shape)))
   order <- order(history$removal)
   structure(list(
     removal_times = history$removal[order],
@@ -66,30 +56,56 @@ simulate_sir <- function(susceptibles, beta,
   ), class = "contagium_epidemic")
 }
 
-# One outbreak. Between events the number of infectives is constant, so the
-# next infection is exponential with rate beta * S * I and competes with the
-# earliest pending removal.
-simulate_sir_once <- function(susceptibles, beta, draw_period) {
+# A sampler of infectious periods: exponential with the given rate, gamma
+# with the given shape and rate, or Weibull with survival exp(-rate d^shape).
+period_sampler <- function(period, rate, shape) {
+  switch(period,
+    exponential = function() stats::rexp(1, rate),
+    gamma = function() stats::rgamma(1, shape, rate),
+    weibull = function() stats::rweibull(1, shape, rate^(-1 / shape))
+  )
+}
+
+# Outbreaks until one has at least min_cases cases (a major outbreak).
+simulate_until <- function(min_cases, max_tries, simulate_once) {
+  for (try in seq_len(max_tries)) {
+    history <- simulate_once()
+    if (length(history$removal) >= min_cases) return(history)
+  }
+  stop_arg("min_cases", "was not reached in ", max_tries, " simulations")
+}
+
+# One outbreak from one case infected at time 0. Each case is infectious
+# from the end of its latent period (drawn at infection; none for SIR, where
+# draw_latent() is 0 and draws nothing) to its removal. Between events the
+# number of infectives is constant, so the next infection is exponential
+# with rate beta * S * I and competes with the earliest pending end of
+# latency or removal.
+simulate_outbreak <- function(susceptibles, beta, draw_period,
+                              draw_latent = function() 0) {
   infection <- 0
-  removal <- draw_period()
+  latency <- draw_latent()
+  removal <- latency + draw_period()
   now <- 0
   s <- susceptibles
   repeat {
-    active <- which(removal > now)
-    if (!length(active)) break
-    next_removal <- min(removal[active])
-    pressure <- beta * s * length(active)
+    pending <- c(latency[latency > now], removal[removal > now])
+    if (!length(pending)) break
+    next_change <- min(pending)
+    infectives <- sum(latency <= now & removal > now)
+    pressure <- beta * s * infectives
     wait <- if (pressure > 0) stats::rexp(1, pressure) else Inf
-    if (now + wait < next_removal) {
+    if (now + wait < next_change) {
       now <- now + wait
       s <- s - 1L
       infection <- c(infection, now)
-      removal <- c(removal, now + draw_period())
+      latency <- c(latency, now + draw_latent())
+      removal <- c(removal, latency[length(latency)] + draw_period())
     } else {
-      now <- next_removal
+      now <- next_change
     }
   }
-  list(infection = infection, removal = removal)
+  list(infection = infection, latency = latency, removal = removal)
 }
 
 #' @export
@@ -102,6 +118,9 @@ print.contagium_epidemic <- function(x, ...) {
   cat(sprintf("beta = %g, rate = %g%s\n", p[["beta"]], p[["rate"]],
               if (x$period == "exponential") "" else
                 sprintf(", shape = %g", p[["shape"]])))
+  if (!is.null(x$latent)) {
+    cat(sprintf("Latent periods: %s\n", format(x$latent)))
+  }
   cat(sprintf("Removals from %g to %g\n", min(x$removal_times),
               max(x$removal_times)))
   invisible(x)

@@ -20,7 +20,7 @@
 \method{as.mcmc}{contagium_fit}(x, ...)
 }
 \arguments{
-\item{x, object}{A \code{contagium_fit} from \code{\link[=sir_mcmc]{sir_mcmc()}}.}
+\item{x, object}{A \code{contagium_fit} from \code{\link[=sir_mcmc]{sir_mcmc()}} or \code{\link[=seir_mcmc]{seir_mcmc()}}.}
 
 \item{digits}{Significant digits to print.}
 
@@ -43,7 +43,9 @@ size) with the basic reproduction number
 \eqn{R_0 = \beta S}{R0 = beta S} times the mean infectious period as a
 derived quantity, and the acceptance rate of the infection-time moves;
 \code{plot} draws a trace and a density of each parameter and the mean
-infection times against the removal times; \code{as.mcmc} returns the chains.
+infection times (and, for SEIR fits that return them, the mean ends of
+the latent periods) against the removal times; \code{as.mcmc} returns the
+chains.
 }
 \examples{
 set.seed(2)

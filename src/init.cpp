@@ -29,6 +29,20 @@ static R_NativePrimitiveArgType rateMixLkhoodSirTypes[] = {
     INTSXP, INTSXP, INTSXP
 };
 
+/* SEIR likelihoods; the sampler-internal forms are registered for tests. */
+static R_NativePrimitiveArgType expLkhoodSeirTypes[] = {
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP,
+    REALSXP, INTSXP, INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType expLkhoodMHSeirTypes[] = {
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType expLkhoodMHKnownLatentTypes[] = {
+    REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP,
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP
+};
+
 /* void (*)(void) is the one function type that converts to any other
  * without a warning about incompatible types. */
 #define NATIVE(name) ((DL_FUNC) (void (*)(void)) &name)
@@ -42,11 +56,18 @@ static const R_CMethodDef cEntries[] = {
     C_ENTRY(expLkhood_SIR, expLkhoodSirTypes),
     C_ENTRY(infRateMixLkhood_SIR, rateMixLkhoodSirTypes),
     C_ENTRY(remRateMixLkhood_SIR, rateMixLkhoodSirTypes),
+    C_ENTRY(expLkhood_SEIR, expLkhoodSeirTypes),
+    C_ENTRY(expLkhoodMH_SEIR, expLkhoodMHSeirTypes),
+    C_ENTRY(expLkhoodMH_fSEIR, expLkhoodMHKnownLatentTypes),
+    C_ENTRY(expLkhoodMH_vSEIR, expLkhoodMHKnownLatentTypes),
     {NULL, NULL, 0, NULL}
 };
 
 static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(expMH_SIR, 9),
+    CALL_ENTRY(expMH_SEIR, 9),
+    CALL_ENTRY(expMH_fSEIR, 9),
+    CALL_ENTRY(expMH_vSEIR, 9),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
     CALL_ENTRY(arms_seed_set, 1),

@@ -162,6 +162,61 @@ typedef struct {
  * A timeline whose first two times are equal gives -Inf. */
 double infectionDM(double rate, void *data);
 double removalDM(double rate, void *data);
+/* ---- Markov SEIR ------------------------------------------------------ */
+
+/* Log-likelihood of a complete Markov SEIR history; rates = (beta, delta,
+ * gamma): infection, latency and removal rates. latencyTimes are the ends
+ * of the latent periods. The scratch holds K = nR + 2 n events. */
+void expLkhood_SEIR(double *rates, double *infectionTimes,
+                    double *latencyTimes, double *removalTimes,
+                    int *initialSusceptibles, int *n, int *nR,
+                    double *logLikelihood, double *eventTimes,
+                    int *eventCodes, int *susceptibleCounts,
+                    int *exposedCounts, int *infectiveCounts);
+
+/* The same value, with the infection pressure and the sums of latent and
+ * infectious periods that the Gibbs updates of the three rates need. */
+void expLkhoodMH_SEIR(double *rates, double *infectionTimes,
+                      double *latencyTimes, double *removalTimes,
+                      int *initialSusceptibles, int *n, int *nR,
+                      double *infectionPressure, double *latentPeriodSum,
+                      double *infectiousPeriodSum, double *logLikelihood,
+                      double *eventTimes, int *eventCodes,
+                      int *susceptibleCounts, int *exposedCounts,
+                      int *infectiveCounts);
+
+/* Likelihoods of the samplers with a known latent period m; rates =
+ * (beta, 1/m, gamma). The fixed-latent form scores no event term for the
+ * ends of latency (all latent periods equal m); the variable form equals
+ * expLkhoodMH_SEIR. Both return the infection pressure and the sum of
+ * infectious periods. */
+void expLkhoodMH_fSEIR(double *rates, double *infectionTimes,
+                       double *latencyTimes, double *removalTimes,
+                       int *initialSusceptibles, int *n, int *nR,
+                       double *infectionPressure, double *infectiousPeriodSum,
+                       double *logLikelihood, double *eventTimes,
+                       int *eventCodes, int *susceptibleCounts,
+                       int *exposedCounts, int *infectiveCounts);
+void expLkhoodMH_vSEIR(double *rates, double *infectionTimes,
+                       double *latencyTimes, double *removalTimes,
+                       int *initialSusceptibles, int *n, int *nR,
+                       double *infectionPressure, double *infectiousPeriodSum,
+                       double *logLikelihood, double *eventTimes,
+                       int *eventCodes, int *susceptibleCounts,
+                       int *exposedCounts, int *infectiveCounts);
+
+/* Markov SEIR samplers: latency rate estimated (expMH_SEIR), every latent
+ * period of length "fixedLatent" (expMH_fSEIR), exponential latent periods
+ * of mean "fixedLatent" (expMH_vSEIR). */
+SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes, SEXP settings,
+                SEXP priors, SEXP initialValues, SEXP iterations, SEXP burnIn,
+                SEXP thin, SEXP sampleSize);
+SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes, SEXP settings,
+                 SEXP priors, SEXP initialValues, SEXP iterations,
+                 SEXP burnIn, SEXP thin, SEXP sampleSize);
+SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes, SEXP settings,
+                 SEXP priors, SEXP initialValues, SEXP iterations,
+                 SEXP burnIn, SEXP thin, SEXP sampleSize);
 
 #ifdef __cplusplus
 }

@@ -101,6 +101,11 @@ static void check_key(const SamplerFrame *f, const FrameKey *key)
                        "per removal time (%d), not %lld", label, key->name,
                        f->n, (long long) Rf_xlength(x));
         break;
+    case KEY_TWO:
+        if (TYPEOF(x) != REALSXP || Rf_xlength(x) < 2)
+            frame_fail(f, "%s$%s must be a double vector of length 2",
+                       label, key->name);
+        break;
     }
 }
 

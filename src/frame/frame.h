@@ -19,7 +19,8 @@ typedef enum {
     KEY_INTEGER,    /* whole number, first element */
     KEY_SCALAR,     /* double, first element */
     KEY_PAIR,       /* double, two elements: (shape, rate) of a gamma prior */
-    KEY_INDIVIDUAL  /* double, at least one element per individual */
+    KEY_INDIVIDUAL, /* double, at least one element per individual */
+    KEY_TWO         /* double, two elements */
 } KeyKind;
 
 typedef struct {
@@ -66,7 +67,9 @@ void frame_open(SamplerFrame *f, const SamplerLayout *layout,
                 SEXP priors, SEXP initialValues, SEXP iterations, SEXP burnIn,
                 SEXP thin, SEXP sampleSize);
 
-/* Raises an R error naming the sampler; use only before the loop. */
+/* Raises an R error naming the sampler: for the entry checks before the
+ * loop, and in the loop only where the run cannot go on (R's random state
+ * is then not written back). */
 void frame_fail(const SamplerFrame *f, const char *fmt, ...);
 
 /* Key access; the keys were checked against the layout by frame_open(). */

@@ -1,0 +1,64 @@
+#' Latent-period models for SEIR epidemics
+#'
+#' Describe the latent period (from infection to the onset of
+#' infectiousness) for [seir_mcmc()] and [simulate_seir()].
+#'
+#' * `latent_exponential()`: exponential latent periods whose rate
+#'   \eqn{\delta}{delta} is unknown and estimated ([seir_mcmc()] only).
+#' * `latent_exponential(mean = m)`: exponential latent periods with known
+#'   mean `m` (rate `1 / m`); each case's latent period is still unknown.
+#' * `latent_fixed(m)`: every latent period lasts exactly `m`, so each
+#'   case's infection time is its onset of infectiousness minus `m`.
+#'
+#' @param mean Known mean latent period, or `NULL` (the default) when the
+#'   latent rate is to be estimated.
+#' @param length Length of every latent period.
+#' @return An object of class `contagium_latent`.
+#' @examples
+#' latent_exponential()
+#' latent_exponential(mean = 2)
+#' latent_fixed(2)
+#' @export
+latent_exponential <- function(mean = NULL) {
+  if (!is.null(mean)) mean <- check_positive(mean, "mean")
+  structure(list(family = "exponential", mean = mean),
+            class = "contagium_latent")
+}
+
+#' @rdname latent_exponential
+#' @export
+latent_fixed <- function(length) {
+  structure(list(family = "fixed", mean = check_positive(length, "length")),
+            class = "contagium_latent")
+}
+
+#' @export
+format.contagium_latent <- function(x, ...) {
+  if (x$family == "fixed") {
+    sprintf("fixed length %g", x$mean)
+  } else if (is.null(x$mean)) {
+    "exponential, rate estimated"
+  } else {
+    sprintf("exponential with known mean %g", x$mean)
+  }
+}
+
+#' @export
+print.contagium_latent <- function(x, ...) {
+  cat("Latent periods:", format(x), "\n")
+  invisible(x)
+}
+
+# The latent model from an argument: a contagium_latent object, or the
+# string "exponential" for latent_exponential().
+check_latent <- function(latent, arg = "latent") {
+  if (is.character(latent) && length(latent) == 1L &&
+      identical(latent, "exponential")) {
+    return(latent_exponential())
+  }
+  if (!inherits(latent, "contagium_latent")) {
+    stop_arg(arg, "must be latent_exponential(), latent_exponential(mean = ",
+             "m) or latent_fixed(m)")
+  }
+  latent
+}

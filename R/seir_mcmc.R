@@ -1,0 +1,437 @@
+#' Fit an SEIR epidemic model to removal times by MCMC
+#'
+#' Draws from the posterior distribution of the infection and removal rates
+#' and the unobserved infection times and ends of latent periods of a Markov
+#' SEIR epidemic observed only through the removal times of its cases. New
+#' infections occur at rate \eqn{\beta S I}{beta S I}; a new case is latent
+#' (infected, not yet infectious) for a latent period, then infectious for an
+#' exponential period with rate \eqn{\gamma}{gamma}, then removed.
+#'
+#' The latent period is chosen with `latent` (see [latent_exponential()]):
+#' * `latent_exponential()` (the default; also `"exponential"`):
+#'   exponential latent periods whose rate \eqn{\delta}{delta} is estimated
+#'   along with \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler
+#'   `expMH_SEIR`);
+#' * `latent_fixed(m)`: every latent period lasts exactly `m`
+#'   (`expMH_fSEIR`);
+#' * `latent_exponential(mean = m)`: exponential latent periods with the
+#'   known mean `m` (`expMH_vSEIR`).
+#'
+#' Each iteration draws the rates from their gamma full conditionals, moves
+#' the times of one case (of cases 2 to n) by a Metropolis-Hastings step
+#' whose proposals are uniform between bounds set by the neighbouring cases
+#' and drawn again until the history is possible, and, with `update_first`,
+#' draws the first case's times from their exponential full conditional.
+#' With a fixed latent period only the end of latency moves; the infection
+#' is `m` before it.
+#'
+#' Times are shifted so that the first removal is at time 0 before the
+#' sampler runs, and shifted back in the result. The times of the cases
+#' are kept in the order of the removal times: case j is infected and
+#' becomes infectious no earlier than case j - 1.
+#'
+#' @section Bounds of the proposals:
+#' A proposed end of latency of case j (j >= 2) lies between those of cases
+#' j - 1 and j + 1 and leaves an infectious period of at least
+#' `infectious_period[1]` and, except for the last case, at most
+#' `infectious_period[2]`; its infection time lies between those of cases
+#' j - 1 and j + 1 and at least `min_latent_period` before its end of
+#' latency. Case 2 is infected no earlier than case 1 becomes infectious.
+#' Cases removed at the first removal time are proposed between
+#' `earliest_infection` and the next case's infection instead. The starting
+#' history must lie within these bounds, which the default one does.
+#'
+#' @section Mixing and the first case:
+#' One case moves per iteration, and only between its neighbours, so the
+#' chains drift slowly through the unobserved times: run many iterations
+#' (several hundred per case at least) and check the traces. The default
+#' starting history gives each case a short infectious period (the mean gap
+#' between removals) where the data allow it.
+#'
+#' The direct draw of the first case's times (`update_first = TRUE`) places
+#' them below the second case's infection only. When three or more cases
+#' are removed at the first removal time, the third of them (and cases
+#' after it) can be infected earlier than that, and the draw can leave such
+#' an infection without an infective; no proposal is then possible and the
+#' run stops with an error naming the case, after a million attempts.
+#' `seir_mcmc()` warns of this. With a known latent period,
+#' `update_first = FALSE` avoids it.
+#'
+#' @inheritParams sir_mcmc
+#' @param removals Removal times of the cases, sorted in ascending order; at
+#'   least three, not all equal.
+#' @param latent The latent-period model: `latent_exponential()`,
+#'   `latent_exponential(mean = m)` or `latent_fixed(m)` (see
+#'   [latent_exponential()]).
+#' @param priors Named list of gamma priors, each `c(shape, rate)`:
+#'   `infection_rate` for \eqn{\beta}{beta}, `removal_rate` for
+#'   \eqn{\gamma}{gamma} and, when it is estimated, `latent_rate` for
+#'   \eqn{\delta}{delta} (all default `c(0.001, 0.001)`); and `theta`, two
+#'   non-negative numbers added to the rates of the direct draws of the
+#'   first case's end of latency and infection time (default `c(0, 0)`).
+#' @param init Named list of starting values: `infection_rate`,
+#'   `removal_rate`, `latent_rate` (estimated latent rate only),
+#'   `latency_times` (end of each case's latent period, ascending) and, when
+#'   the latent rate is estimated, `infection_times` (ascending); with a
+#'   known latent period each case starts infected `m` before its end of
+#'   latency. The times must form a possible history within the bounds of
+#'   the proposals. By default a history is built from the removal times and
+#'   the bounds, and the rates are set from it.
+#' @param infectious_period Shortest and longest infectious period a
+#'   proposal may create, `c(min, max)`; the maximum must be `Inf` with
+#'   `latent_fixed()`.
+#' @param min_latent_period Shortest latent period a proposal may create
+#'   (not used with `latent_fixed()`); with a known mean it must not exceed
+#'   the mean.
+#' @param earliest_infection Earliest infection time proposed for a case
+#'   removed at the first removal time (in the time units of `removals`).
+#'   By default it lies one span of the removal times before the earliest
+#'   starting infection time.
+#' @param update_first If `TRUE`, the first case's times are drawn from
+#'   their conditional distribution every iteration. If `FALSE`: with
+#'   `latent_fixed()` the first case is moved by proposals like the others;
+#'   with a known mean its times stay at their starting values. Must be
+#'   `TRUE` when the latent rate is estimated.
+#' @param verbose If `TRUE`, print progress marks and a final table of mean
+#'   infection and latency times (in shifted time).
+#' @return An object of class `contagium_fit` (see [sir_mcmc()]): the
+#'   chains of `beta`, `gamma` and, when estimated, `delta`; with a known
+#'   latent period also the mean infection times (`infection_times`) and
+#'   ends of latency (`latency_times`) of each case; and `latent`, the
+#'   latent-period model.
+#' @seealso [latent_exponential()], [simulate_seir()], [seir_loglik()],
+#'   [summary.contagium_fit()].
+#' @examples
+#' set.seed(1)
+#' epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
+#'                      rate = 1, min_cases = 30)
+#' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
+#'                  latent = latent_fixed(1), iterations = 3000,
+#'                  burn_in = 500)
+#' summary(fit)
+#' @export
+seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
+                      iterations = 20000, burn_in = 2000, thin = 1,
+                      priors = list(), init = list(),
+                      infectious_period = c(0, Inf), min_latent_period = 0,
+                      earliest_infection = NULL, update_first = TRUE,
+                      verbose = FALSE) {
+  removals <- check_times(removals, "removals", sorted = TRUE, min_length = 3)
+  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  latent <- check_latent(latent)
+  run <- check_run_length(iterations, burn_in, thin)
+  limits <- check_period_limits(infectious_period, "infectious_period")
+  min_latent <- check_nonnegative(min_latent_period, "min_latent_period")
+  update_first <- check_flag(update_first, "update_first")
+  verbose <- check_flag(verbose, "verbose")
+  m <- latent$mean
+  kind <- if (latent$family == "fixed") "fSEIR" else
+    if (is.null(m)) "SEIR" else "vSEIR"
+  layout <- sampler_layout(kind, "exponential")
+  if (kind == "SEIR" && !update_first) {
+    stop_arg("update_first", "must be TRUE when the latent rate is ",
+             "estimated: the first case's times are always drawn directly")
+  }
+  if (kind == "fSEIR" && is.finite(limits[2])) {
+    stop_arg("infectious_period", "must have maximum Inf with ",
+             "latent_fixed(): only the minimum bounds the proposals")
+  }
+  if (kind == "fSEIR" && min_latent > 0) {
+    stop_arg("min_latent_period", "is not used with latent_fixed(), ",
+             "where every latent period lasts ", m)
+  }
+  if (kind == "vSEIR" && min_latent > m) {
+    stop_arg("min_latent_period", "(", min_latent, ") must not exceed the ",
+             "mean latent period (", m, "), the starting latent period")
+  }
+
+  origin <- removals[1]
+  shifted <- removals - origin
+  n <- length(shifted)
+  if (shifted[n] == 0) stop_arg("removals", "must not all be equal")
+  check_enough_susceptibles(susceptibles, shifted)
+  first_tied <- sum(shifted == 0)
+  if (update_first && first_tied >= 3) {
+    warning(first_tied, " cases are removed at the first removal time: the ",
+            "direct draw of the first case's times can leave one of them ",
+            "without an infective and stop the run with an error",
+            if (kind != "SEIR") "; `update_first = FALSE` avoids this",
+            call. = FALSE)
+  }
+
+  prior_defaults <- list(infection_rate = c(0.001, 0.001),
+                         removal_rate = c(0.001, 0.001), theta = c(0, 0))
+  if (kind == "SEIR") prior_defaults$latent_rate <- c(0.001, 0.001)
+  priors <- merge_options(priors, prior_defaults, "priors")
+  for (name in setdiff(names(priors), "theta")) {
+    priors[[name]] <- check_prior_pair(priors[[name]],
+                                       paste0("priors$", name))
+  }
+  if (!is.numeric(priors$theta) || length(priors$theta) != 2L ||
+      anyNA(priors$theta) || !all(is.finite(priors$theta)) ||
+      any(priors$theta < 0)) {
+    stop_arg("priors$theta", "must be a pair of non-negative numbers")
+  }
+
+  init_defaults <- list(infection_rate = NULL, removal_rate = NULL,
+                        latency_times = NULL)
+  if (kind == "SEIR") {
+    init_defaults <- c(init_defaults, list(latent_rate = NULL,
+                                           infection_times = NULL))
+  }
+  init <- merge_options(init, init_defaults, "init")
+  # A fixed latent period leaves proposals a latent period of exactly m.
+  min_latent <- if (kind == "fSEIR") m else min_latent
+  first_proposed <- kind == "fSEIR" && !update_first
+  start <- seir_start(init, shifted, origin, m, min_latent, limits,
+                      first_proposed = first_proposed, fixed = kind == "fSEIR")
+  earliest <- if (is.null(earliest_infection)) {
+    min(start$infection) - diff(range(shifted))
+  } else {
+    check_times(earliest_infection, "earliest_infection")
+    if (length(earliest_infection) != 1L) {
+      stop_arg("earliest_infection", "must be a single time")
+    }
+    earliest_infection - origin
+  }
+  check_seir_start(start, shifted, limits, min_latent, earliest,
+                   first_proposed = first_proposed, fixed = kind == "fSEIR",
+                   arg = start$arg)
+
+  removal_rate <- if (is.null(init$removal_rate)) {
+    1 / mean(shifted - start$latency)
+  } else {
+    check_positive(init$removal_rate, "init$removal_rate")
+  }
+  infection_rate <- if (is.null(init$infection_rate)) {
+    removal_rate / max(susceptibles, 1)
+  } else {
+    check_positive(init$infection_rate, "init$infection_rate")
+  }
+
+  settings <- list(verbose = as.integer(verbose),
+                   minimumLikelyInfectionTime = as.double(earliest),
+                   infectedBeforeDay = as.double(shifted),
+                   initialInfected = 1L)
+  if (kind != "fSEIR") {
+    settings$InfPeriod <- limits
+    settings$LatPeriod <- min_latent
+  } else {
+    settings$minInfPeriod <- limits[1]
+  }
+  if (kind != "SEIR") {
+    settings$fixedLatent <- m
+    settings$updateIniInfGibbs <- as.integer(update_first)
+  }
+  native_priors <- stats::setNames(priors[names(layout$priors)],
+                                   layout$priors)
+  native_init <- list(latencyTimes = as.double(start$latency),
+                      infectionRate = infection_rate,
+                      removalRate = removal_rate)
+  if (kind == "SEIR") {
+    native_init$infectionTimes <- as.double(start$infection)
+    native_init$latencyRate <- if (is.null(init$latent_rate)) {
+      1 / mean(start$latency - start$infection)
+    } else {
+      check_positive(init$latent_rate, "init$latent_rate")
+    }
+  }
+  native <- run_sampler(layout, shifted, susceptibles, settings,
+                        native_priors, native_init, run$iterations,
+                        run$burn_in, run$thin)
+  new_contagium_fit(native, layout, run, removals = removals,
+                    susceptibles = susceptibles, origin = origin,
+                    proposals = run$iterations, latent = latent)
+}
+
+check_period_limits <- function(x, arg) {
+  if (!is.numeric(x) || length(x) != 2L || anyNA(x) || !is.finite(x[1]) ||
+      x[1] < 0 || x[2] < x[1]) {
+    stop_arg(arg, "must be c(min, max) with 0 <= min <= max (max may be Inf)")
+  }
+  as.double(x)
+}
+
+# The starting history in shifted time: the user's, or one built from the
+# removal times. `arg` names what the checks blame.
+seir_start <- function(init, shifted, origin, m, min_latent, limits, ...) {
+  n <- length(shifted)
+  estimated <- is.null(m)
+  if (is.null(init$latency_times)) {
+    if (!is.null(init$infection_times)) {
+      stop_arg("init$infection_times", "needs `init$latency_times` as well")
+    }
+    span <- diff(range(shifted))
+    latent <- if (estimated) max(min_latent, span / n) else m
+    latency <- default_latency_times(shifted, latent, limits)
+    if (is.null(latency) ||
+        !start_within_bounds(latency, latency - latent, shifted, limits,
+                             min_latent, ...)) {
+      latency <- uniform_latency_times(shifted, latent, limits)
+    }
+    if (is.null(latency)) {
+      stop_arg("infectious_period", "leaves no room for a starting ",
+               "history; give `init$latency_times`")
+    }
+    return(list(latency = latency, infection = latency - latent,
+                arg = "infectious_period"))
+  }
+  latency <- check_times(init$latency_times, "init$latency_times")
+  if (length(latency) != n) {
+    stop_arg("init$latency_times", "must hold one time per removal time (",
+             n, "), not ", length(latency))
+  }
+  latency <- latency - origin
+  if (!estimated) {
+    return(list(latency = latency, infection = latency - m,
+                arg = "init$latency_times"))
+  }
+  if (is.null(init$infection_times)) {
+    stop_arg("init$infection_times", "must be given with ",
+             "`init$latency_times` when the latent rate is estimated")
+  }
+  infection <- check_times(init$infection_times, "init$infection_times")
+  if (length(infection) != n) {
+    stop_arg("init$infection_times", "must hold one time per removal time (",
+             n, "), not ", length(infection))
+  }
+  list(latency = latency, infection = infection - origin, arg = "init")
+}
+
+# A starting history within the bounds of the proposals: every case's
+# latent period lasts `latent`, and its infectious period is about
+# `duration` (the mean gap between removals, within the limits) unless its
+# infection would then find no infective: it is then moved to the nearest
+# time at which an earlier case is infectious. The first case (and any tied
+# with it) is infectious until time 0 and placed below the next infection
+# at the end. NULL when this leaves the limits or the bounds.
+# `desired` replaces the common infectious period by wished-for ends of
+# latency (the tests start from the true history this way).
+default_latency_times <- function(shifted, latent, limits, desired = NULL) {
+  n <- length(shifted)
+  duration <- min(max(limits[1], diff(range(shifted)) / n), limits[2])
+  if (is.null(desired)) desired <- shifted - duration
+  desired <- pmin(pmax(desired, shifted - limits[2]), shifted - limits[1])
+  tied <- sum(shifted == 0)
+  lat <- rep(-Inf, n)
+  for (j in seq_len(n)[-seq_len(tied)]) {
+    lat[j] <- max(desired[j], lat[j - 1])
+    infection <- lat[j] - latent
+    before <- seq_len(j - 1)
+    if (any(lat[before] < infection & shifted[before] >= infection)) next
+    # The infection times the bounds leave to case j, and within them the
+    # stretches in which an earlier case is infectious.
+    lowest <- max(lat[j - 1], if (j < n) shifted[j] - limits[2]) - latent
+    highest <- shifted[j] - limits[1] - latent
+    lo <- pmax(lat[before], lowest)
+    hi <- pmin(shifted[before], highest)
+    open <- which(lo < hi)
+    if (!length(open)) return(NULL)
+    distance <- pmax(lo[open] - infection, infection - hi[open], 0)
+    k <- open[which.min(distance)]
+    margin <- min(hi[k] - lo[k], duration) / 10
+    lat[j] <- min(max(infection, lo[k] + margin), hi[k] - margin) + latent
+  }
+  for (j in rev(seq_len(tied)[-1])) {
+    lat[j] <- min(lat[j + 1] - latent, -duration)
+  }
+  lat[1] <- lat[2] - latent - duration
+  lat
+}
+
+# The fallback: one common infectious period, long enough that every
+# infection finds the case removed last before it still infectious.
+uniform_latency_times <- function(shifted, latent, limits) {
+  n <- length(shifted)
+  target <- shifted[-1] - latent
+  target <- target[target > 0]
+  previous <- shifted[findInterval(target, shifted, left.open = TRUE)]
+  needed <- max(0, target - previous)
+  duration <- max(limits[1], 1.1 * needed, diff(range(shifted)) / n)
+  if (duration > limits[2]) duration <- max(limits[1], 1.1 * needed)
+  if (duration > limits[2]) duration <- max(limits[1], needed)
+  if (duration > limits[2]) return(NULL)
+  latency <- shifted - duration
+  tied <- sum(shifted == 0)
+  for (j in rev(seq_len(tied)[-1])) {
+    latency[j] <- min(latency[j + 1] - latent, -duration)
+  }
+  latency[1] <- latency[2] - latent - duration
+  latency
+}
+
+# The conditions the samplers check on entry, in the user's terms (cases
+# numbered from 1): each proposed case's times lie within the bounds of its
+# proposal, and the history is possible.
+check_seir_start <- function(start, shifted, limits, min_latent, earliest,
+                             first_proposed, fixed, arg) {
+  lat <- start$latency
+  inf <- start$infection
+  n <- length(shifted)
+  fail <- function(...) stop_arg(arg, "gives a starting history outside ",
+                                 "the bounds of the proposals: ", ...)
+  late <- which(lat > shifted)
+  if (length(late)) {
+    fail("case ", late[1], " becomes infectious after its removal")
+  }
+  early <- which(inf > lat)
+  if (length(early)) {
+    fail("case ", early[1], " is infected after it becomes infectious")
+  }
+  if (is.unsorted(lat)) fail("the ends of latency are not ascending")
+  if (!fixed && is.unsorted(inf)) fail("the infection times are not ascending")
+  cases <- if (first_proposed) seq_len(n) else seq_len(n)[-1]
+  for (j in cases) {
+    if (shifted[j] == 0) {
+      if (lat[j] < earliest + min_latent || (!fixed && inf[j] < earliest)) {
+        stop_arg("earliest_infection", "is later than the starting ",
+                 "infection time of case ", j, ", removed first")
+      }
+      if (lat[j] > inf[j + 1]) {
+        fail("case ", j, ", removed first, becomes infectious after case ",
+             j + 1, " is infected")
+      }
+      if (!fixed && inf[j] > lat[j] - min_latent) {
+        fail("the latent period of case ", j, " is shorter than ",
+             "`min_latent_period`")
+      }
+      next
+    }
+    if (j == 2 && lat[2] < lat[1] + min_latent) {
+      fail("case 2 becomes infectious too soon after case 1 ",
+           "(latent period at least ", min_latent, ")")
+    }
+    if (j == 2 && !fixed && inf[2] < lat[1]) {
+      fail("case 2 is infected before case 1 becomes infectious")
+    }
+    if (lat[j] > shifted[j] - limits[1]) {
+      fail("the infectious period of case ", j, " is shorter than ",
+           limits[1])
+    }
+    if (j < n && lat[j] < shifted[j] - limits[2]) {
+      fail("the infectious period of case ", j, " is longer than ",
+           limits[2])
+    }
+    if (!fixed && inf[j] > lat[j] - min_latent) {
+      fail("the latent period of case ", j, " is shorter than ", min_latent)
+    }
+  }
+  if (!feasible_seir(inf, lat, shifted)) {
+    stop_arg(arg, "is not a possible history: some infection after the ",
+             "first finds no infective")
+  }
+  invisible(TRUE)
+}
+
+start_within_bounds <- function(latency, infection, shifted, limits,
+                                min_latent, first_proposed, fixed) {
+  start <- list(latency = latency, infection = infection)
+  tryCatch(check_seir_start(start, shifted, limits, min_latent, -Inf,
+                            first_proposed, fixed, arg = "start"),
+           error = function(e) FALSE)
+}
+
+feasible_seir <- function(infection, latency, removal) {
+  .Call(C_feasible_SEIR, as.double(infection), as.double(latency),
+        as.double(removal), length(removal))
+}

@@ -1,0 +1,168 @@
+/*
+ * expMH_SEIR: MCMC for the Markov SEIR model observed through removal
+ * times, with the latency rate estimated.
+ *
+ * Each iteration draws beta, delta and gamma from their gamma full
+ * conditionals, moves the infection time and latency end of one individual
+ * (1 .. n-1) together by an independence Metropolis-Hastings step whose
+ * proposals are redrawn until feasible, and redraws individual 0's two
+ * times from their exponential conditionals. The mean times appear only in
+ * the final table.
+ */
+#include <math.h>
+
+#include <R.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include "contagium.h"
+#include "frame.h"
+#include "seir_moves.h"
+#include "seir_proposal.h"
+
+static const FrameKey expSeirKeys[] = {
+    {LIST_SETTINGS, "verbose", KEY_INTEGER},
+    {LIST_SETTINGS, "InfPeriod", KEY_TWO},
+    {LIST_SETTINGS, "LatPeriod", KEY_SCALAR},
+    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
+    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
+    {LIST_PRIORS, "infectionRate", KEY_PAIR},
+    {LIST_PRIORS, "latencyRate", KEY_PAIR},
+    {LIST_PRIORS, "removalRate", KEY_PAIR},
+    {LIST_PRIORS, "theta", KEY_TWO},
+    {LIST_INITIAL_VALUES, "infectionTimes", KEY_INDIVIDUAL},
+    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL},
+    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "latencyRate", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "removalRate", KEY_SCALAR},
+};
+
+/* The Y = 1 rows of the proposal read individual 2's times. */
+static const SamplerLayout expSeirLayout = {
+    "expMH_SEIR", 3, PROGRESS_VERBOSE_ANY, 0,
+    expSeirKeys, (int) (sizeof expSeirKeys / sizeof expSeirKeys[0])
+};
+
+extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
+                           SEXP settings, SEXP priors, SEXP initialValues,
+                           SEXP iterations, SEXP burnIn, SEXP thin,
+                           SEXP sampleSize)
+{
+    SamplerFrame f;
+    frame_open(&f, &expSeirLayout, initialSusceptibles, removalTimes,
+               settings, priors, initialValues, iterations, burnIn, thin,
+               sampleSize);
+    SeirLimits lim;
+    double periods[2];
+    frame_pair(&f, LIST_SETTINGS, "InfPeriod", periods);
+    lim.minInfectious = periods[0];
+    lim.maxInfectious = periods[1];
+    lim.minLatent = frame_scalar(&f, LIST_SETTINGS, "LatPeriod");
+    lim.earliest = frame_scalar(&f, LIST_SETTINGS,
+                                "minimumLikelyInfectionTime");
+    int n = f.n, s = f.initialSusceptibles;
+
+    SEXP logLikChain, betaChain, deltaChain, gammaChain;
+    double *logLik = frame_chain(&f, &logLikChain);
+    double *betas = frame_chain(&f, &betaChain);
+    double *deltas = frame_chain(&f, &deltaChain);
+    double *gammas = frame_chain(&f, &gammaChain);
+    double *rates = frame_reals(&f, 3, NULL);
+    double *J = frame_reals(&f, n, NULL);
+    double *propJ = frame_reals(&f, n, NULL);
+    double *M = frame_reals(&f, n, NULL);
+    double *propM = frame_reals(&f, n, NULL);
+    double *sumJ = frame_reals(&f, n, NULL);
+    double *sumM = frame_reals(&f, n, NULL);
+    double *U = frame_reals(&f, n, NULL);
+    const double *startInf = frame_values(&f, LIST_INITIAL_VALUES,
+                                          "infectionTimes");
+    const double *startLat = frame_values(&f, LIST_INITIAL_VALUES,
+                                          "latencyTimes");
+    const double *before = frame_values(&f, LIST_SETTINGS,
+                                        "infectedBeforeDay");
+    for (int j = 0; j < n; j++) {
+        J[j] = propJ[j] = startInf[j];
+        M[j] = propM[j] = startLat[j];
+        U[j] = before[j];
+    }
+    TimelineScratch tl;
+    frame_timeline(&f, 3 * n, 1, &tl);
+    seir_check_start(&f, &lim, J, M, &tl);
+
+    double betaPrior[2], deltaPrior[2], gammaPrior[2], theta[2];
+    frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
+    frame_pair(&f, LIST_PRIORS, "latencyRate", deltaPrior);
+    frame_pair(&f, LIST_PRIORS, "removalRate", gammaPrior);
+    frame_pair(&f, LIST_PRIORS, "theta", theta);
+    double beta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectionRate");
+    double delta = frame_scalar(&f, LIST_INITIAL_VALUES, "latencyRate");
+    double gamma = frame_scalar(&f, LIST_INITIAL_VALUES, "removalRate");
+    rates[0] = beta;
+    rates[1] = delta;
+    rates[2] = gamma;
+
+    double l, pressure, latentSum, infectiousSum;
+    double *rem = f.removalTimes;
+    expLkhoodMH_SEIR(rates, J, M, rem, &s, &n, &n, &pressure, &latentSum,
+                     &infectiousSum, &l, tl.times, tl.codes, tl.susceptible,
+                     tl.exposed, tl.infective);
+
+    int accepted = 0;
+    for (int i = 1; i <= f.iterations; i++) {
+        beta = Rf_rgamma((n - 1) + betaPrior[0],
+                         1 / (pressure + betaPrior[1]));
+        delta = Rf_rgamma(n + deltaPrior[0], 1 / (latentSum + deltaPrior[1]));
+        gamma = Rf_rgamma(n + gammaPrior[0],
+                          1 / (infectiousSum + gammaPrior[1]));
+        rates[0] = beta;
+        rates[1] = delta;
+        rates[2] = gamma;
+
+        double lOld, lNew;
+        expLkhoodMH_SEIR(rates, J, M, rem, &s, &n, &n, &pressure, &latentSum,
+                         &infectiousSum, &lOld, tl.times, tl.codes,
+                         tl.susceptible, tl.exposed, tl.infective);
+        int Y = (int) ceil(unif_rand() * (n - 1));
+        seir_propose(&f, &lim, Y, J, M, propJ, propM, &tl);
+        expLkhoodMH_SEIR(rates, propJ, propM, rem, &s, &n, &n, &pressure,
+                         &latentSum, &infectiousSum, &lNew, tl.times,
+                         tl.codes, tl.susceptible, tl.exposed, tl.infective);
+        if (log(unif_rand()) < lNew - lOld) {
+            J[Y] = propJ[Y];
+            M[Y] = propM[Y];
+            accepted++;
+        }
+        propM[Y] = M[Y];
+        propJ[Y] = J[Y];
+
+        M[0] = J[1] - Rf_rexp(1 / (delta + gamma + theta[0]));
+        propM[0] = M[0];
+        J[0] = M[0] - Rf_rexp(1 / (s * beta + delta + theta[1]));
+        propJ[0] = J[0];
+
+        expLkhoodMH_SEIR(rates, J, M, rem, &s, &n, &n, &pressure, &latentSum,
+                         &infectiousSum, &l, tl.times, tl.codes,
+                         tl.susceptible, tl.exposed, tl.infective);
+        int slot = frame_iteration_done(&f, i);
+        if (slot >= 0) {
+            logLik[slot] = l;
+            betas[slot] = beta;
+            deltas[slot] = delta;
+            gammas[slot] = gamma;
+            frame_accumulate(&f, sumJ, J);
+            frame_accumulate(&f, sumM, M);
+        }
+    }
+
+    frame_end_rng(&f);
+    frame_average(&f, sumJ);
+    frame_average(&f, sumM);
+    frame_table_seir(&f, sumJ, sumM);
+    static const char *const names[] = {
+        "logLikelihood", "infRateSEIR", "latRateSEIR", "remRateSEIR",
+        "acceptanceRate"
+    };
+    const SEXP elements[] = {logLikChain, betaChain, deltaChain, gammaChain};
+    return frame_result(&f, 5, names, elements, &accepted, 1);
+}

@@ -1,0 +1,168 @@
+/*
+ * expMH_vSEIR: MCMC for the Markov SEIR model with exponential latent
+ * periods of known mean m ("fixedLatent"), observed through removal times.
+ *
+ * Each iteration draws beta and gamma from their gamma full conditionals
+ * and moves the latency time and then the infection time of one individual
+ * (1 .. n-1) by an independence Metropolis-Hastings step whose proposals
+ * are redrawn until feasible. With "updateIniInfGibbs" non-zero individual
+ * 0's times are drawn from their exponential conditionals every iteration;
+ * otherwise they keep their starting values. The latent rate stays 1/m.
+ */
+#include <math.h>
+
+#include <R.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include "contagium.h"
+#include "frame.h"
+#include "seir_proposal.h"
+
+static const FrameKey expVseirKeys[] = {
+    {LIST_SETTINGS, "verbose", KEY_INTEGER},
+    {LIST_SETTINGS, "fixedLatent", KEY_SCALAR},
+    {LIST_SETTINGS, "InfPeriod", KEY_TWO},
+    {LIST_SETTINGS, "LatPeriod", KEY_SCALAR},
+    {LIST_SETTINGS, "updateIniInfGibbs", KEY_INTEGER},
+    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
+    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
+    {LIST_PRIORS, "infectionRate", KEY_PAIR},
+    {LIST_PRIORS, "removalRate", KEY_PAIR},
+    {LIST_PRIORS, "theta", KEY_TWO},
+    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL},
+    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "removalRate", KEY_SCALAR},
+};
+
+/* The k = 1 rows of the proposal read individual 2's times. */
+static const SamplerLayout expVseirLayout = {
+    "expMH_vSEIR", 3, PROGRESS_VERBOSE_ANY, 0,
+    expVseirKeys, (int) (sizeof expVseirKeys / sizeof expVseirKeys[0])
+};
+
+extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
+                            SEXP settings, SEXP priors, SEXP initialValues,
+                            SEXP iterations, SEXP burnIn, SEXP thin,
+                            SEXP sampleSize)
+{
+    SamplerFrame f;
+    frame_open(&f, &expVseirLayout, initialSusceptibles, removalTimes,
+               settings, priors, initialValues, iterations, burnIn, thin,
+               sampleSize);
+    SeirLimits lim;
+    double periods[2];
+    double m = frame_scalar(&f, LIST_SETTINGS, "fixedLatent");
+    frame_pair(&f, LIST_SETTINGS, "InfPeriod", periods);
+    lim.minInfectious = periods[0];
+    lim.maxInfectious = periods[1];
+    lim.minLatent = frame_scalar(&f, LIST_SETTINGS, "LatPeriod");
+    lim.earliest = frame_scalar(&f, LIST_SETTINGS,
+                                "minimumLikelyInfectionTime");
+    int u = frame_integer(&f, LIST_SETTINGS, "updateIniInfGibbs");
+    int n = f.n, N = f.initialSusceptibles;
+    if (!(m > 0) || !R_FINITE(m))
+        frame_fail(&f, "settings$fixedLatent must be a positive number, "
+                   "not %g", m);
+
+    SEXP logLikChain, betaChain, gammaChain, meanInf, meanLat;
+    double *logLik = frame_chain(&f, &logLikChain);
+    double *betas = frame_chain(&f, &betaChain);
+    double *gammas = frame_chain(&f, &gammaChain);
+    double *rates = frame_reals(&f, 3, NULL);
+    double *inf = frame_reals(&f, n, NULL);
+    double *lat = frame_reals(&f, n, NULL);
+    double *propInf = frame_reals(&f, n, NULL);
+    double *propLat = frame_reals(&f, n, NULL);
+    double *sumInf = frame_reals(&f, n, &meanInf);
+    double *sumLat = frame_reals(&f, n, &meanLat);
+    double *U = frame_reals(&f, n, NULL);
+    const double *start = frame_values(&f, LIST_INITIAL_VALUES,
+                                       "latencyTimes");
+    const double *before = frame_values(&f, LIST_SETTINGS,
+                                        "infectedBeforeDay");
+    for (int j = 0; j < n; j++) {
+        lat[j] = propLat[j] = start[j];
+        inf[j] = propInf[j] = lat[j] - m;
+        U[j] = before[j];
+    }
+    TimelineScratch tl;
+    frame_timeline(&f, 3 * n, 1, &tl);
+    seir_check_start(&f, &lim, inf, lat, &tl);
+
+    double betaPrior[2], gammaPrior[2], theta[2];
+    frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
+    frame_pair(&f, LIST_PRIORS, "removalRate", gammaPrior);
+    frame_pair(&f, LIST_PRIORS, "theta", theta);
+    double beta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectionRate");
+    double gamma = frame_scalar(&f, LIST_INITIAL_VALUES, "removalRate");
+    rates[0] = beta;
+    rates[1] = 1 / m;
+    rates[2] = gamma;
+
+    double ll, pressure, infectiousSum;
+    double *rem = f.removalTimes;
+    expLkhoodMH_vSEIR(rates, inf, lat, rem, &N, &n, &n, &pressure,
+                      &infectiousSum, &ll, tl.times, tl.codes,
+                      tl.susceptible, tl.exposed, tl.infective);
+
+    int accepted = 0;
+    for (int i = 1; i <= f.iterations; i++) {
+        beta = Rf_rgamma(n - 1 + betaPrior[0], 1 / (pressure + betaPrior[1]));
+        gamma = Rf_rgamma(n + gammaPrior[0],
+                          1 / (infectiousSum + gammaPrior[1]));
+        rates[0] = beta;
+        rates[1] = 1 / m;
+        rates[2] = gamma;
+
+        double llCur, llNew;
+        expLkhoodMH_vSEIR(rates, inf, lat, rem, &N, &n, &n, &pressure,
+                          &infectiousSum, &llCur, tl.times, tl.codes,
+                          tl.susceptible, tl.exposed, tl.infective);
+        int k = (int) ceil(unif_rand() * (n - 1));
+        seir_propose(&f, &lim, k, inf, lat, propInf, propLat, &tl);
+        expLkhoodMH_vSEIR(rates, propInf, propLat, rem, &N, &n, &n,
+                          &pressure, &infectiousSum, &llNew, tl.times,
+                          tl.codes, tl.susceptible, tl.exposed, tl.infective);
+        if (llNew - llCur > log(unif_rand())) {
+            inf[k] = propInf[k];
+            lat[k] = propLat[k];
+            accepted++;
+        }
+        propInf[k] = inf[k];
+        propLat[k] = lat[k];
+
+        if (u) {
+            double e1 = Rf_rexp(1 / (1 / m + gamma + theta[0]));
+            lat[0] = inf[1] - e1;
+            double e2 = Rf_rexp(1 / (N * beta + 1 / m + theta[1]));
+            inf[0] = lat[0] - e2;
+            propLat[0] = lat[0];
+            propInf[0] = inf[0];
+        }
+
+        expLkhoodMH_vSEIR(rates, inf, lat, rem, &N, &n, &n, &pressure,
+                          &infectiousSum, &ll, tl.times, tl.codes,
+                          tl.susceptible, tl.exposed, tl.infective);
+        int slot = frame_iteration_done(&f, i);
+        if (slot >= 0) {
+            logLik[slot] = ll;
+            betas[slot] = beta;
+            gammas[slot] = gamma;
+            frame_accumulate(&f, sumInf, inf);
+            frame_accumulate(&f, sumLat, lat);
+        }
+    }
+
+    frame_end_rng(&f);
+    frame_average(&f, sumInf);
+    frame_average(&f, sumLat);
+    frame_table_seir(&f, sumInf, sumLat);
+    static const char *const names[] = {
+        "logLikelihood", "infRateSEIR", "remRateSEIR", "infectionTimes",
+        "latencyTimes", "acceptanceRate"
+    };
+    const SEXP elements[] = {logLikChain, betaChain, gammaChain, meanInf,
+                             meanLat};
+    return frame_result(&f, 6, names, elements, &accepted, 1);
+}

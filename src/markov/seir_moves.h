@@ -1,0 +1,43 @@
+/*
+ * Pieces shared by the SEIR samplers' Metropolis-Hastings moves: the
+ * feasibility test of a history, the checks of a starting history and of a
+ * proposal interval, and the bound on redrawn proposals.
+ */
+#ifndef CONTAGIUM_SEIR_MOVES_H
+#define CONTAGIUM_SEIR_MOVES_H
+
+#include "frame.h"
+
+/* A valid run redraws a proposal a handful of times; reaching this many
+ * attempts means the interval holds no feasible value. */
+#define SEIR_MAX_ATTEMPTS 1000000
+
+/* consistent_SEIR on (inf, lat) and the sampler's removal times. */
+int seir_feasible(const SamplerFrame *f, const double *inf,
+                  const double *lat, const TimelineScratch *tl);
+
+/* Raises an R error naming the first individual whose infection finds no
+ * infective, when the starting history is infeasible. */
+void seir_require_feasible_start(const SamplerFrame *f, double *inf,
+                                 double *lat, const TimelineScratch *tl);
+
+/* Raises an R error unless [lower, upper] is a finite, non-empty interval;
+ * `what` names the time ("latency time", "infection time"). */
+void seir_require_interval(const SamplerFrame *f, const char *what, int k,
+                           double lower, double upper);
+
+/* Raises an R error unless the starting `value` lies in [lower, upper]. */
+void seir_require_start_inside(const SamplerFrame *f, const char *what,
+                               int k, double value, double lower,
+                               double upper);
+
+/* Counts one more attempt at a proposal for individual k; raises an R
+ * error naming the individual and the interval when the bound is reached
+ * (and the individual at fault when the current history (inf, lat) is
+ * itself infeasible), and lets the user interrupt a long search. */
+void seir_count_attempt(const SamplerFrame *f, int *attempts, int k,
+                        const char *what, double lower, double upper,
+                        const double *inf, const double *lat,
+                        const TimelineScratch *tl);
+
+#endif
