@@ -10,6 +10,9 @@
 #include "contagium.h"
 #include "feasibility.h"
 
+/* The Catch unit tests, run from tests/testthat/test-cpp.R. */
+extern "C" SEXP run_testthat_tests(SEXP useXml);
+
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
 };
@@ -18,6 +21,15 @@ static R_NativePrimitiveArgType consistentSeirTypes[] = {
     INTSXP, INTSXP, INTSXP
 };
 static R_NativePrimitiveArgType expLkhoodSirTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+    INTSXP, INTSXP, INTSXP
+};
+
+static R_NativePrimitiveArgType slicePeriodLikelihoodTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType slicePeriodLkhoodTypes[] = {
     REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
     INTSXP, INTSXP, INTSXP
 };
@@ -33,6 +45,10 @@ static const R_CMethodDef cEntries[] = {
     C_ENTRY(consistent_SIR, consistentSirTypes),
     C_ENTRY(consistent_SEIR, consistentSeirTypes),
     C_ENTRY(expLkhood_SIR, expLkhoodSirTypes),
+    C_ENTRY(gammaLkhood_SIR, slicePeriodLkhoodTypes),
+    C_ENTRY(weibullLkhood_SIR, slicePeriodLkhoodTypes),
+    C_ENTRY(gammaLikelihood_SIR, slicePeriodLikelihoodTypes),
+    C_ENTRY(weibullLikelihood_SIR, slicePeriodLikelihoodTypes),
     {NULL, NULL, 0, NULL}
 };
 
@@ -40,6 +56,9 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(expMH_SIR, 9),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
+    CALL_ENTRY(gammaMH_SIR, 9),
+    CALL_ENTRY(weibullMH_SIR, 9),
+    CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}
 };
 
@@ -47,4 +66,28 @@ extern "C" void R_init_contagium(DllInfo *dll)
 {
     R_registerRoutines(dll, cEntries, callEntries, NULL, NULL);
     R_useDynamicSymbols(dll, TRUE);
+
+    /* Plain routines for other packages' native code (LinkingTo). */
+    R_RegisterCCallable("contagium", "steppingOut", NATIVE(steppingOut));
+    R_RegisterCCallable("contagium", "steppingOutShrinkage",
+                        NATIVE(steppingOutShrinkage));
+    R_RegisterCCallable("contagium", "doubling", NATIVE(doubling));
+    R_RegisterCCallable("contagium", "doublingShrinkage",
+                        NATIVE(doublingShrinkage));
+    R_RegisterCCallable("contagium", "gammaShapelkhoodARS",
+                        NATIVE(gammaShapelkhoodARS));
+    R_RegisterCCallable("contagium", "weiShapelkhoodARS",
+                        NATIVE(weiShapelkhoodARS));
+    R_RegisterCCallable("contagium", "gammaShapelkhood",
+                        NATIVE(gammaShapelkhood));
+    R_RegisterCCallable("contagium", "weiShapelkhood",
+                        NATIVE(weiShapelkhood));
+    R_RegisterCCallable("contagium", "gammaFderivShape",
+                        NATIVE(gammaFderivShape));
+    R_RegisterCCallable("contagium", "weiFderivShape",
+                        NATIVE(weiFderivShape));
+    R_RegisterCCallable("contagium", "gammaSderivShape",
+                        NATIVE(gammaSderivShape));
+    R_RegisterCCallable("contagium", "weiSderivShape",
+                        NATIVE(weiSderivShape));
 }
