@@ -44,9 +44,10 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
   if (period != "exponential") shape <- check_positive(shape, "shape")
   parameters <- layout$likelihood_parameters(beta, gamma, shape)
   n <- length(h$removal)
-  .C(layout$likelihood, as.double(parameters), h$infection, h$removal,
-     susceptibles, n, n, logLikelihood = double(1), double(2 * n),
-     integer(2 * n), integer(2 * n + 1), integer(2 * n + 1))$logLikelihood
+  layout$likelihood(as.double(parameters), h$infection, h$removal,
+                    susceptibles, n, n, logLikelihood = double(1),
+                    double(2 * n), integer(2 * n), integer(2 * n + 1),
+                    integer(2 * n + 1))$logLikelihood
 }
 
 #' Is an epidemic history possible?

@@ -1,5 +1,6 @@
 # The native samplers behind sir_mcmc(), one entry per model and period.
-# Everything that differs between the periods lives here: the routine, the
+# Everything that differs between the periods lives here: the routine
+# (wrapped, so that R CMD check sees each registered routine by name), the
 # chains of the native result under their user-facing names, the priors
 # (user name, native key, default, check, conversion to the native form),
 # the period's starting values and their defaults, the checks of the limits
@@ -10,7 +11,9 @@ sampler_layout <- function(model, period) {
   key <- paste(model, period, sep = "_")
   switch(key,
     SIR_exponential = list(
-      routine = C_expMH_SIR,
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_expMH_SIR, m, r, s, p, i, n, b, t, k)
+      },
       name = "expMH_SIR",
       model = "SIR",
       period = "exponential",
@@ -26,11 +29,16 @@ sampler_layout <- function(model, period) {
       ),
       check = function(priors, init, shifted, update) invisible(),
       mean_period = function(draws) 1 / draws[, "gamma"],
-      likelihood = C_expLkhood_SIR,
+      likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
+        .C(C_expLkhood_SIR, p, i, r, m, ni, nr,
+           logLikelihood = logLikelihood, t, c, s, n)
+      },
       likelihood_parameters = function(beta, rate, shape) c(beta, rate)
     ),
     SIR_gamma = list(
-      routine = C_gammaMH_SIR,
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_gammaMH_SIR, m, r, s, p, i, n, b, t, k)
+      },
       name = "gammaMH_SIR",
       model = "SIR",
       period = "gamma",
@@ -62,13 +70,18 @@ sampler_layout <- function(model, period) {
         }
       },
       mean_period = function(draws) draws[, "shape"] / draws[, "theta"],
-      likelihood = C_gammaLkhood_SIR,
+      likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
+        .C(C_gammaLkhood_SIR, p, i, r, m, ni, nr,
+           logLikelihood = logLikelihood, t, c, s, n)
+      },
       likelihood_parameters = function(beta, rate, shape) {
         c(beta, rate, shape)
       }
     ),
     SIR_weibull = list(
-      routine = C_weibullMH_SIR,
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_weibullMH_SIR, m, r, s, p, i, n, b, t, k)
+      },
       name = "weibullMH_SIR",
       model = "SIR",
       period = "weibull",
@@ -94,7 +107,10 @@ sampler_layout <- function(model, period) {
         a <- draws[, "shape"]
         gamma(1 + 1 / a) * draws[, "theta"]^(-1 / a)
       },
-      likelihood = C_weibullLkhood_SIR,
+      likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
+        .C(C_weibullLkhood_SIR, p, i, r, m, ni, nr,
+           logLikelihood = logLikelihood, t, c, s, n)
+      },
       likelihood_parameters = function(beta, rate, shape) {
         c(beta, rate, shape)
       }
@@ -155,9 +171,9 @@ check_origin_removals <- function(shifted, update) {
 run_sampler <- function(layout, removals, susceptibles, settings, priors,
                         init, iterations, burn_in, thin) {
   kept <- (iterations - burn_in - 1L) %/% thin + 1L
-  .Call(layout$routine, as.integer(susceptibles), as.double(removals),
-        settings, priors, init, as.integer(iterations),
-        as.integer(burn_in + 1L), as.integer(thin), as.integer(kept))
+  layout$routine(as.integer(susceptibles), as.double(removals), settings,
+                 priors, init, as.integer(iterations),
+                 as.integer(burn_in + 1L), as.integer(thin), as.integer(kept))
 }
 
 check_run_length <- function(iterations, burn_in, thin) {

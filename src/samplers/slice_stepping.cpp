@@ -10,7 +10,8 @@
 #include "contagium.h"
 
 static const double STEP_WIDTH = 1.0;
-static const int MAX_STEPS = 10;  /* widths in the interval, the first included */
+/* Widths in the interval, the first one included. */
+static const int MAX_STEPS = 10;
 static const double DOMAIN_LOW = 0.01;
 static const double DOMAIN_HIGH = 100.0;
 
