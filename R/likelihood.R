@@ -2,8 +2,12 @@
 #'
 #' Evaluates the log-likelihood of an SIR history in which every infection
 #' and removal time is known, conditional on the first infection: infections
-#' at rate \eqn{\beta S I}{beta S I}, exponential infectious periods with
-#' rate \eqn{\gamma}{gamma}.
+#' at rate \eqn{\beta S I}{beta S I}, and infectious periods that are
+#' exponential with rate \eqn{\gamma}{gamma}, gamma with shape `shape` and
+#' rate `gamma`, or Weibull with shape `shape` and survival function
+#' \eqn{\exp(-\gamma d^a)}{exp(-gamma d^a)} (the \eqn{\theta}{theta} of
+#' [sir_mcmc()] and the `rate` of [simulate_sir()]). With `shape = 1` the
+#' gamma and Weibull values equal the exponential one.
 #'
 #' Times are shifted so that the first removal is at time 0, as in
 #' [sir_mcmc()], so `susceptibles` has the same meaning in both: the number
@@ -14,24 +18,40 @@
 #'   case, element j of both belonging to the same case.
 #' @param susceptibles Number of susceptibles, not counting the initial case.
 #' @param beta Infection rate.
-#' @param gamma Removal rate.
+#' @param gamma Second parameter of the infectious period: the removal rate
+#'   (exponential), the rate (gamma) or the multiplier \eqn{\theta}{theta}
+#'   (Weibull).
+#' @param period Distribution of the infectious period: `"exponential"`,
+#'   `"gamma"` or `"weibull"`.
+#' @param shape Shape of a gamma or Weibull period; not used for
+#'   exponential periods.
 #' @return The log-likelihood, a single number (`-Inf` when some case is
 #'   removed before it is infected).
 #' @examples
 #' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.3)
+#' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.6,
+#'            period = "gamma", shape = 2)
 #' @export
 sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
-                       gamma) {
+                       gamma, period = c("exponential", "gamma", "weibull"),
+                       shape = 1) {
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
-  rates <- c(check_positive(beta, "beta"), check_positive(gamma, "gamma"))
+  period <- match_choice(period, c("exponential", "gamma", "weibull"),
+                         "period")
+  layout <- sampler_layout("SIR", period)
+  beta <- check_positive(beta, "beta")
+  gamma <- check_positive(gamma, "gamma")
+  if (period != "exponential") shape <- check_positive(shape, "shape")
+  parameters <- layout$likelihood_parameters(beta, gamma, shape)
   # Natively a removal before its infection can drive the infective count
   # negative and the value to NaN; such a history is simply impossible.
   if (any(h$removal < h$infection)) return(-Inf)
   n <- length(h$removal)
-  .C(C_expLkhood_SIR, rates, h$infection, h$removal, susceptibles, n, n,
-     logLikelihood = double(1), double(2 * n), integer(2 * n),
-     integer(2 * n + 1), integer(2 * n + 1))$logLikelihood
+  layout$likelihood(as.double(parameters), h$infection, h$removal,
+                    susceptibles, n, n, logLikelihood = double(1),
+                    double(2 * n), integer(2 * n), integer(2 * n + 1),
+                    integer(2 * n + 1))$logLikelihood
 }
 
 #' Is an epidemic history possible?

@@ -1,68 +1,206 @@
-# The native samplers behind sir_mcmc(): for each, its routine, the names of
-# its chains in the native result and the user-facing names of the
-# parameters, the prior and starting-value keys it reads, and how the mean
-# infectious period follows from its parameters (for the reproduction
-# number).
+# The native samplers behind sir_mcmc(), one entry per model and period.
+# Everything that differs between the periods lives here: the routine
+# (wrapped, so that R CMD check sees each registered routine by name), the
+# chains of the native result under their user-facing names, the priors
+# (user name, native key, default, check, conversion to the native form),
+# the period's starting values and their defaults, the checks of the limits
+# the sampler relies on, the mean infectious period (for the reproduction
+# number) and the likelihood routine behind sir_loglik().
 
-# seir_mcmc() uses the models "SEIR" (latency rate estimated), "fSEIR"
-# (fixed latent period) and "vSEIR" (exponential latent periods of known
-# mean).
 sampler_layout <- function(model, period) {
   key <- paste(model, period, sep = "_")
   switch(key,
     SIR_exponential = list(
-      routine = C_expMH_SIR,
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_expMH_SIR, m, r, s, p, i, n, b, t, k)
+      },
       name = "expMH_SIR",
       model = "SIR",
       period = "exponential",
       chains = c(beta = "infRateSIR", gamma = "remRateSIR"),
-      priors = c(infection_rate = "infectionRate",
-                 removal_rate = "removalRate", theta = "theta"),
-      init = c(infection_rate = "infectionRate",
-               removal_rate = "removalRate"),
-      mean_period = function(draws) 1 / draws[, "gamma"]
+      priors = list(
+        infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
+        removal_rate = prior_pair("removalRate", c(0.001, 0.001)),
+        theta = prior_number("theta", 0)
+      ),
+      init = list(
+        removal_rate = start_value("removalRate", "gamma",
+                                   function(mean_d, values) 1 / mean_d)
+      ),
+      check = function(priors, init, shifted, update) invisible(),
+      mean_period = function(draws) 1 / draws[, "gamma"],
+      likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
+        .C(C_expLkhood_SIR, p, i, r, m, ni, nr,
+           logLikelihood = logLikelihood, t, c, s, n)
+      },
+      likelihood_parameters = function(beta, rate, shape) c(beta, rate)
     ),
-    SEIR_exponential = list(
-      routine = C_expMH_SEIR,
+    SIR_gamma = list(
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_gammaMH_SIR, m, r, s, p, i, n, b, t, k)
+      },
+      name = "gammaMH_SIR",
+      model = "SIR",
+      period = "gamma",
+      chains = c(beta = "infRateSIR", theta = "infScaleSIR",
+                 shape = "infShapeSIR"),
+      priors = list(
+        infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
+        infectious_scale = prior_pair("infectiousScale", c(0.001, 0.001)),
+        # The gamma sampler reads its shape prior as (rate, shape).
+        infectious_shape = prior_pair("infectiousShape", c(1, 0.001),
+                                      order = 2:1),
+        theta = prior_pair("theta", c(1, 0))
+      ),
+      init = list(
+        infectious_shape = start_shape(),
+        infectious_scale = start_value(
+          "infectiousScale", "theta",
+          function(mean_d, values) values$infectious_shape / mean_d)
+      ),
+      check = function(priors, init, shifted, update) {
+        check_origin_removals(shifted, update)
+        # a + a_0 > 1 must hold for every shape the slice sampler visits.
+        if (update && priors$theta[1] <= 1 - shape_domain[1]) {
+          stop_arg("priors$theta", "must have a first element (shape) ",
+                   "above ", 1 - shape_domain[1], ", so that shape + ",
+                   "priors$theta[1] > 1 for every shape in [",
+                   shape_domain[1], ", ", shape_domain[2], "]; got ",
+                   priors$theta[1])
+        }
+      },
+      mean_period = function(draws) draws[, "shape"] / draws[, "theta"],
+      likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
+        .C(C_gammaLkhood_SIR, p, i, r, m, ni, nr,
+           logLikelihood = logLikelihood, t, c, s, n)
+      },
+      likelihood_parameters = function(beta, rate, shape) {
+        c(beta, rate, shape)
+      }
+    ),
+    SIR_weibull = list(
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_weibullMH_SIR, m, r, s, p, i, n, b, t, k)
+      },
+      name = "weibullMH_SIR",
+      model = "SIR",
+      period = "weibull",
+      chains = c(beta = "infRateSIR", theta = "infScaleSIR",
+                 shape = "infShapeSIR"),
+      priors = list(
+        infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
+        infectious_scale = prior_pair("infectiousScale", c(0.001, 0.001)),
+        infectious_shape = prior_pair("infectiousShape", c(1, 0.001))
+      ),
+      init = list(
+        infectious_shape = start_shape(),
+        infectious_scale = start_value(
+          "infectiousScale", "theta", function(mean_d, values) {
+            a <- values$infectious_shape
+            (gamma(1 + 1 / a) / mean_d)^a
+          })
+      ),
+      check = function(priors, init, shifted, update) {
+        check_origin_removals(shifted, update)
+      },
+      mean_period = function(draws) {
+        a <- draws[, "shape"]
+        gamma(1 + 1 / a) * draws[, "theta"]^(-1 / a)
+      },
+      likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
+        .C(C_weibullLkhood_SIR, p, i, r, m, ni, nr,
+           logLikelihood = logLikelihood, t, c, s, n)
+      },
+      likelihood_parameters = function(beta, rate, shape) {
+        c(beta, rate, shape)
+      }
+    ),
+    SEIR_exponential = seir_layout(
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_expMH_SEIR, m, r, s, p, i, n, b, t, k)
+      },
       name = "expMH_SEIR",
-      model = "SEIR",
-      period = "exponential",
       chains = c(beta = "infRateSEIR", delta = "latRateSEIR",
                  gamma = "remRateSEIR"),
-      priors = c(infection_rate = "infectionRate",
-                 latent_rate = "latencyRate", removal_rate = "removalRate",
-                 theta = "theta"),
-      init = c(infection_rate = "infectionRate", latent_rate = "latencyRate",
-               removal_rate = "removalRate"),
-      mean_period = function(draws) 1 / draws[, "gamma"]
+      prior_keys = c(infection_rate = "infectionRate",
+                     latent_rate = "latencyRate",
+                     removal_rate = "removalRate", theta = "theta")
     ),
-    fSEIR_exponential = list(
-      routine = C_expMH_fSEIR,
+    fSEIR_exponential = seir_layout(
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_expMH_fSEIR, m, r, s, p, i, n, b, t, k)
+      },
       name = "expMH_fSEIR",
-      model = "SEIR",
-      period = "exponential",
       chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
-      priors = c(infection_rate = "infectionRate",
-                 removal_rate = "removalRate", theta = "theta"),
-      init = c(infection_rate = "infectionRate",
-               removal_rate = "removalRate"),
-      mean_period = function(draws) 1 / draws[, "gamma"]
+      prior_keys = c(infection_rate = "infectionRate",
+                     removal_rate = "removalRate", theta = "theta")
     ),
-    vSEIR_exponential = list(
-      routine = C_expMH_vSEIR,
+    vSEIR_exponential = seir_layout(
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_expMH_vSEIR, m, r, s, p, i, n, b, t, k)
+      },
       name = "expMH_vSEIR",
-      model = "SEIR",
-      period = "exponential",
       chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
-      priors = c(infection_rate = "infectionRate",
-                 removal_rate = "removalRate", theta = "theta"),
-      init = c(infection_rate = "infectionRate",
-               removal_rate = "removalRate"),
-      mean_period = function(draws) 1 / draws[, "gamma"]
+      prior_keys = c(infection_rate = "infectionRate",
+                     removal_rate = "removalRate", theta = "theta")
     ),
     stop_arg("period", "'", period, "' is not available for the ", model,
              " model")
   )
+}
+
+# The Markov SEIR samplers: seir_mcmc() checks their priors itself and
+# needs only the native key of each. The models are "SEIR" (latency rate
+# estimated), "fSEIR" (fixed latent period) and "vSEIR" (exponential latent
+# periods of known mean).
+seir_layout <- function(routine, name, chains, prior_keys) {
+  list(routine = routine, name = name, model = "SEIR",
+       period = "exponential", chains = chains, prior_keys = prior_keys,
+       mean_period = function(draws) 1 / draws[, "gamma"])
+}
+
+# The slice sampler moves the shape within these limits.
+shape_domain <- c(0.01, 100)
+
+# A gamma prior given by the user as c(shape, rate); `order` puts it in the
+# order the native sampler reads.
+prior_pair <- function(key, default, order = 1:2) {
+  list(key = key, default = default, check = check_prior_pair,
+       native = function(x) x[order])
+}
+
+prior_number <- function(key, default) {
+  list(key = key, default = default, check = check_nonnegative,
+       native = identity)
+}
+
+# A starting value: its native key, the chain it starts, its default from
+# the mean starting period and the values set before it, and its check.
+start_value <- function(key, chain, default, check = check_positive) {
+  list(key = key, chain = chain, default = default, check = check)
+}
+
+start_shape <- function() {
+  start_value("infectiousShape", "shape", function(mean_d, values) 1,
+              check = function(x, arg) {
+                x <- check_positive(x, arg)
+                if (x < shape_domain[1] || x > shape_domain[2]) {
+                  stop_arg(arg, "must lie in [", shape_domain[1], ", ",
+                           shape_domain[2], "], not ", x)
+                }
+                x
+              })
+}
+
+# The gamma and Weibull samplers bound the proposal of a case removed at
+# the first removal time by the next case's infection, so the last case
+# must be removed later.
+check_origin_removals <- function(shifted, update) {
+  if (update && shifted[length(shifted)] == 0) {
+    stop_arg("removals", "must not all be equal: the infection times of ",
+             "cases removed at the first removal time are bounded by a ",
+             "later case's")
+  }
 }
 
 # Calls a sampler with the nine native arguments. `burn_in` iterations are
@@ -72,11 +210,9 @@ sampler_layout <- function(model, period) {
 run_sampler <- function(layout, removals, susceptibles, settings, priors,
                         init, iterations, burn_in, thin) {
   kept <- (iterations - burn_in - 1L) %/% thin + 1L
-  # Through do.call: the routine is chosen at run time from the layout.
-  do.call(.Call, list(layout$routine, as.integer(susceptibles),
-                      as.double(removals), settings, priors, init,
-                      as.integer(iterations), as.integer(burn_in + 1L),
-                      as.integer(thin), as.integer(kept)))
+  layout$routine(as.integer(susceptibles), as.double(removals), settings,
+                 priors, init, as.integer(iterations),
+                 as.integer(burn_in + 1L), as.integer(thin), as.integer(kept))
 }
 
 check_run_length <- function(iterations, burn_in, thin) {

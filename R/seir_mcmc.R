@@ -223,8 +223,8 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
     settings$fixedLatent <- m
     settings$updateIniInfGibbs <- as.integer(update_first)
   }
-  native_priors <- stats::setNames(priors[names(layout$priors)],
-                                   layout$priors)
+  native_priors <- stats::setNames(priors[names(layout$prior_keys)],
+                                   layout$prior_keys)
   native_init <- list(latencyTimes = as.double(start$latency),
                       infectionRate = infection_rate,
                       removalRate = removal_rate)

@@ -4,17 +4,39 @@
 #' infectious-period parameters and the unobserved infection times of a
 #' general stochastic epidemic observed only through the removal times of its
 #' cases (O'Neill and Roberts, 1999). New infections occur at rate
-#' \eqn{\beta S I}{beta S I}; with `period = "exponential"` infectious periods
-#' are exponential with rate \eqn{\gamma}{gamma} (the Markov model).
+#' \eqn{\beta S I}{beta S I}. Infectious periods are
+#' * `period = "exponential"` (the Markov model): exponential with rate
+#'   \eqn{\gamma}{gamma}; chains `beta` and `gamma`;
+#' * `period = "gamma"`: gamma with shape \eqn{a} and rate
+#'   \eqn{\theta}{theta} (mean \eqn{a / \theta}{a / theta}); chains `beta`,
+#'   `theta` and `shape`;
+#' * `period = "weibull"`: Weibull with shape \eqn{a} and survival function
+#'   \eqn{\exp(-\theta d^a)}{exp(-theta d^a)} (mean
+#'   \eqn{\Gamma(1 + 1/a) \theta^{-1/a}}{gamma(1 + 1/a) theta^(-1/a)});
+#'   chains `beta`, `theta` and `shape`.
 #'
-#' Each iteration draws \eqn{\beta}{beta} and \eqn{\gamma}{gamma} from their
-#' gamma full conditionals, moves one infection time (of cases 2 to n) by a
-#' Metropolis-Hastings step and redraws the first infection time from its
-#' exponential full conditional.
+#' The parameters `rate` and `shape` of [simulate_sir()] are \eqn{\theta}{theta}
+#' and \eqn{a} here.
+#'
+#' Each iteration draws \eqn{\beta}{beta} and the period's rate
+#' (\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
+#' conditionals, updates the shape \eqn{a} by slice sampling within
+#' \[0.01, 100\] (gamma and Weibull periods), and moves one infection time
+#' by a Metropolis-Hastings step. With exponential periods the moved case is
+#' one of cases 2 to n and the first infection time is then redrawn from its
+#' exponential full conditional; with gamma periods likewise, the first
+#' infection time being redrawn from its gamma full conditional; with
+#' Weibull periods any case can be moved, the first included, and there is
+#' no direct draw.
 #'
 #' Times are shifted so that the first removal is at time 0 before the
 #' sampler runs, and shifted back in the result. Infection times are kept in
 #' the order of the removal times: case j is infected after case j - 1.
+#' A case removed at the first removal time (the first case under Weibull
+#' periods, and under gamma periods any later case removed at that same
+#' time) is proposed between an earliest time and the next case's infection
+#' time; the earliest time is one span of the removal times (at least one
+#' time unit) before the earliest starting infection time.
 #'
 #' @section Default bounds:
 #' With infection times ordered like the removals, case j (j >= 2) can only
@@ -28,22 +50,37 @@
 #'   (for example days since the start of observation).
 #' @param susceptibles Number of individuals susceptible at the start, not
 #'   counting the initial case (119 for [abakaliki]).
-#' @param period Distribution of the infectious period.
+#' @param period Distribution of the infectious period: `"exponential"`,
+#'   `"gamma"` or `"weibull"`.
 #' @param iterations Number of MCMC iterations.
 #' @param burn_in Number of initial iterations to discard.
 #' @param thin Keep every `thin`-th iteration after the burn-in.
-#' @param priors Named list of gamma priors, each `c(shape, rate)`:
-#'   `infection_rate` for \eqn{\beta}{beta} and `removal_rate` for
-#'   \eqn{\gamma}{gamma} (both default `c(0.001, 0.001)`), and `theta`, a
-#'   non-negative number added to the rate of the exponential draw of the
-#'   first infection time (default 0).
+#' @param priors Named list of priors; each gamma prior is a pair
+#'   `c(shape, rate)` of non-negative numbers.
+#'   * For every period: `infection_rate` for \eqn{\beta}{beta} (default
+#'     `c(0.001, 0.001)`).
+#'   * Exponential: `removal_rate` for \eqn{\gamma}{gamma} (default
+#'     `c(0.001, 0.001)`) and `theta`, a non-negative number added to the
+#'     rate of the exponential draw of the first infection time (default 0).
+#'   * Gamma and Weibull: `infectious_scale` for \eqn{\theta}{theta}
+#'     (default `c(0.001, 0.001)`) and `infectious_shape` for the shape
+#'     \eqn{a} (default `c(1, 0.001)`, nearly flat on \[0.01, 100\]).
+#'   * Gamma only: `theta`, a pair \eqn{(a_0, b_0)}{(a_0, b_0)}: a gamma
+#'     prior, `c(shape, rate)`, on the time from the first infection to the
+#'     first removal, which with the first case's own period gives the gamma
+#'     full conditional of that time (shape \eqn{a + a_0 - 1}{a + a_0 - 1}).
+#'     Default `c(1, 0)`, a flat prior; its shape must exceed 0.99 so that
+#'     \eqn{a + a_0 > 1}{a + a_0 > 1} for every shape the sampler visits.
 #' @param init Named list of starting values: `infection_rate`,
-#'   `removal_rate` and `infection_times` (one per case, ascending, each
-#'   before its own removal and its `infected_before` bound, forming a
-#'   history in which every infection after the first finds an infective).
-#'   By default every case gets the same infectious period where its bounds
-#'   allow, with the period that maximises the likelihood, and the rates
-#'   start at their maximum-likelihood values for that history.
+#'   `infection_times` (one per case, ascending, each before its own removal
+#'   and its `infected_before` bound, forming a history in which every
+#'   infection after the first finds an infective), and for exponential
+#'   periods `removal_rate`, for gamma and Weibull periods
+#'   `infectious_scale` (\eqn{\theta}{theta}) and `infectious_shape` (the
+#'   shape, within \[0.01, 100\]). By default the infection times are placed
+#'   between the bounds, the shape is 1, the period's rate gives the mean
+#'   starting infectious period, and \eqn{\beta}{beta} is one over that
+#'   mean times the number of susceptibles.
 #' @param infected_before Upper bounds of the infection times, one per case;
 #'   see the section on default bounds.
 #' @param update_infection_times If `FALSE`, the infection times stay at
@@ -66,14 +103,24 @@
 #' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
 #'                 iterations = 5000, burn_in = 1000)
 #' summary(fit)
+#'
+#' # Gamma infectious periods on a simulated outbreak
+#' set.seed(5)
+#' epi <- simulate_sir(150, beta = 0.01, period = "gamma", rate = 1,
+#'                     shape = 2, min_cases = 40)
+#' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
+#'                 iterations = 3000, burn_in = 500)
+#' summary(fit)
 #' @export
-sir_mcmc <- function(removals, susceptibles, period = "exponential",
+sir_mcmc <- function(removals, susceptibles,
+                     period = c("exponential", "gamma", "weibull"),
                      iterations = 100000, burn_in = 10000, thin = 10,
                      priors = list(), init = list(), infected_before = NULL,
                      update_infection_times = TRUE, verbose = FALSE) {
   removals <- check_times(removals, "removals", sorted = TRUE, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
-  period <- match_choice(period, "exponential", "period")
+  period <- match_choice(period, c("exponential", "gamma", "weibull"),
+                         "period")
   run <- check_run_length(iterations, burn_in, thin)
   update_infection_times <- check_flag(update_infection_times,
                                        "update_infection_times")
@@ -96,17 +143,16 @@ sir_mcmc <- function(removals, susceptibles, period = "exponential",
     infected_before - origin
   }
 
-  priors <- merge_options(priors, list(infection_rate = c(0.001, 0.001),
-                                       removal_rate = c(0.001, 0.001),
-                                       theta = 0), "priors")
-  priors$infection_rate <- check_prior_pair(priors$infection_rate,
-                                            "priors$infection_rate")
-  priors$removal_rate <- check_prior_pair(priors$removal_rate,
-                                          "priors$removal_rate")
-  priors$theta <- check_nonnegative(priors$theta, "priors$theta")
+  priors <- merge_options(priors, lapply(layout$priors, `[[`, "default"),
+                          "priors")
+  for (name in names(layout$priors)) {
+    priors[[name]] <- layout$priors[[name]]$check(priors[[name]],
+                                                  paste0("priors$", name))
+  }
 
-  init <- merge_options(init, list(infection_rate = NULL, removal_rate = NULL,
-                                   infection_times = NULL), "init")
+  period_init <- names(layout$init)
+  init <- merge_options(init, empty_options(c("infection_rate", period_init,
+                                              "infection_times")), "init")
   if (is.null(init$infection_times)) {
     start <- default_sir_start(shifted, bounds, susceptibles)
     if (is.null(start)) {
@@ -120,34 +166,57 @@ sir_mcmc <- function(removals, susceptibles, period = "exponential",
                                "init$infection_times")
     rates <- profile_rates(times, shifted, susceptibles)
   }
-  removal_rate <- if (is.null(init$removal_rate)) {
-    rates[["gamma"]]
-  } else {
-    check_positive(init$removal_rate, "init$removal_rate")
+  # Period parameters default to values that match the mean starting
+  # period; beta to its Markov maximum-likelihood value for the start.
+  mean_d <- mean(shifted - times)
+  for (name in period_init) {
+    entry <- layout$init[[name]]
+    init[[name]] <- if (is.null(init[[name]])) {
+      entry$default(mean_d, init)
+    } else {
+      entry$check(init[[name]], paste0("init$", name))
+    }
   }
   infection_rate <- if (is.null(init$infection_rate)) {
     rates[["beta"]]
   } else {
     check_positive(init$infection_rate, "init$infection_rate")
   }
+  layout$check(priors, init, shifted, update_infection_times)
 
   settings <- list(verbose = as.integer(verbose),
                    missingInfectionTimes = as.integer(update_infection_times),
                    infectedBeforeDay = as.double(bounds),
-                   minimumLikelyInfectionTime = as.double(min(times) - 1),
+                   minimumLikelyInfectionTime =
+                     earliest_infection(times, shifted),
                    initialInfected = 1L)
-  native_priors <- stats::setNames(
-    list(priors$infection_rate, priors$removal_rate, priors$theta),
-    layout$priors[c("infection_rate", "removal_rate", "theta")])
-  native_init <- list(infectionTimes = as.double(times),
-                      infectionRate = infection_rate,
-                      removalRate = removal_rate)
+  native_priors <- lapply(names(layout$priors), function(name) {
+    as.double(layout$priors[[name]]$native(priors[[name]]))
+  })
+  names(native_priors) <- vapply(layout$priors, `[[`, "", "key")
+  native_init <- c(list(infectionTimes = as.double(times),
+                        infectionRate = infection_rate),
+                   lapply(init[period_init], as.double))
+  names(native_init)[-(1:2)] <- vapply(layout$init, `[[`, "", "key")
   native <- run_sampler(layout, shifted, susceptibles, settings,
                         native_priors, native_init, run$iterations,
                         run$burn_in, run$thin)
   new_contagium_fit(native, layout, run, removals = removals,
                     susceptibles = susceptibles, origin = origin,
-                    proposals = if (update_infection_times) run$iterations else 0)
+                    proposals = if (update_infection_times) run$iterations
+                                else 0)
+}
+
+empty_options <- function(names) {
+  stats::setNames(vector("list", length(names)), names)
+}
+
+# The earliest infection time a proposal may produce where no other event
+# bounds it (the first case under Weibull periods, cases removed at the
+# first removal time): one span of the removals, and at least one time
+# unit, before the earliest starting infection.
+earliest_infection <- function(times, shifted) {
+  as.double(min(times) - max(diff(range(shifted)), 1))
 }
 
 # After the first infection, the other n - 1 infections (n - z of them when

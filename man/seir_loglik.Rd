@@ -27,7 +27,9 @@ becomes infectious.}
 
 \item{delta}{Latency rate (the reciprocal of the mean latent period).}
 
-\item{gamma}{Removal rate.}
+\item{gamma}{Second parameter of the infectious period: the removal rate
+(exponential), the rate (gamma) or the multiplier \eqn{\theta}{theta}
+(Weibull).}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some latent or

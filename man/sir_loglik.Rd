@@ -4,7 +4,15 @@
 \alias{sir_loglik}
 \title{Log-likelihood of a complete SIR epidemic history}
 \usage{
-sir_loglik(infection_times, removal_times, susceptibles, beta, gamma)
+sir_loglik(
+  infection_times,
+  removal_times,
+  susceptibles,
+  beta,
+  gamma,
+  period = c("exponential", "gamma", "weibull"),
+  shape = 1
+)
 }
 \arguments{
 \item{infection_times, removal_times}{Infection and removal time of each
@@ -14,7 +22,15 @@ case, element j of both belonging to the same case.}
 
 \item{beta}{Infection rate.}
 
-\item{gamma}{Removal rate.}
+\item{gamma}{Second parameter of the infectious period: the removal rate
+(exponential), the rate (gamma) or the multiplier \eqn{\theta}{theta}
+(Weibull).}
+
+\item{period}{Distribution of the infectious period: \code{"exponential"},
+\code{"gamma"} or \code{"weibull"}.}
+
+\item{shape}{Shape of a gamma or Weibull period; not used for
+exponential periods.}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some case is
@@ -23,8 +39,12 @@ removed before it is infected).
 \description{
 Evaluates the log-likelihood of an SIR history in which every infection
 and removal time is known, conditional on the first infection: infections
-at rate \eqn{\beta S I}{beta S I}, exponential infectious periods with
-rate \eqn{\gamma}{gamma}.
+at rate \eqn{\beta S I}{beta S I}, and infectious periods that are
+exponential with rate \eqn{\gamma}{gamma}, gamma with shape \code{shape} and
+rate \code{gamma}, or Weibull with shape \code{shape} and survival function
+\eqn{\exp(-\gamma d^a)}{exp(-gamma d^a)} (the \eqn{\theta}{theta} of
+\code{\link[=sir_mcmc]{sir_mcmc()}} and the \code{rate} of \code{\link[=simulate_sir]{simulate_sir()}}). With \code{shape = 1} the
+gamma and Weibull values equal the exponential one.
 }
 \details{
 Times are shifted so that the first removal is at time 0, as in
@@ -34,4 +54,6 @@ scored with the counts in force just before them.
 }
 \examples{
 sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.3)
+sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.6,
+           period = "gamma", shape = 2)
 }

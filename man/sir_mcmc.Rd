@@ -7,7 +7,7 @@
 sir_mcmc(
   removals,
   susceptibles,
-  period = "exponential",
+  period = c("exponential", "gamma", "weibull"),
   iterations = 1e+05,
   burn_in = 10000,
   thin = 10,
@@ -25,7 +25,8 @@ sir_mcmc(
 \item{susceptibles}{Number of individuals susceptible at the start, not
 counting the initial case (119 for \link{abakaliki}).}
 
-\item{period}{Distribution of the infectious period.}
+\item{period}{Distribution of the infectious period: \code{"exponential"},
+\code{"gamma"} or \code{"weibull"}.}
 
 \item{iterations}{Number of MCMC iterations.}
 
@@ -33,19 +34,35 @@ counting the initial case (119 for \link{abakaliki}).}
 
 \item{thin}{Keep every \code{thin}-th iteration after the burn-in.}
 
-\item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
-\code{infection_rate} for \eqn{\beta}{beta} and \code{removal_rate} for
-\eqn{\gamma}{gamma} (both default \code{c(0.001, 0.001)}), and \code{theta}, a
-non-negative number added to the rate of the exponential draw of the
-first infection time (default 0).}
+\item{priors}{Named list of priors; each gamma prior is a pair
+\code{c(shape, rate)} of non-negative numbers.
+\itemize{
+\item For every period: \code{infection_rate} for \eqn{\beta}{beta} (default
+\code{c(0.001, 0.001)}).
+\item Exponential: \code{removal_rate} for \eqn{\gamma}{gamma} (default
+\code{c(0.001, 0.001)}) and \code{theta}, a non-negative number added to the
+rate of the exponential draw of the first infection time (default 0).
+\item Gamma and Weibull: \code{infectious_scale} for \eqn{\theta}{theta}
+(default \code{c(0.001, 0.001)}) and \code{infectious_shape} for the shape
+\eqn{a} (default \code{c(1, 0.001)}, nearly flat on [0.01, 100]).
+\item Gamma only: \code{theta}, a pair \eqn{(a_0, b_0)}{(a_0, b_0)}: a gamma
+prior, \code{c(shape, rate)}, on the time from the first infection to the
+first removal, which with the first case's own period gives the gamma
+full conditional of that time (shape \eqn{a + a_0 - 1}{a + a_0 - 1}).
+Default \code{c(1, 0)}, a flat prior; its shape must exceed 0.99 so that
+\eqn{a + a_0 > 1}{a + a_0 > 1} for every shape the sampler visits.
+}}
 
 \item{init}{Named list of starting values: \code{infection_rate},
-\code{removal_rate} and \code{infection_times} (one per case, ascending, each
-before its own removal and its \code{infected_before} bound, forming a
-history in which every infection after the first finds an infective).
-By default every case gets the same infectious period where its bounds
-allow, with the period that maximises the likelihood, and the rates
-start at their maximum-likelihood values for that history.}
+\code{infection_times} (one per case, ascending, each before its own removal
+and its \code{infected_before} bound, forming a history in which every
+infection after the first finds an infective), and for exponential
+periods \code{removal_rate}, for gamma and Weibull periods
+\code{infectious_scale} (\eqn{\theta}{theta}) and \code{infectious_shape} (the
+shape, within [0.01, 100]). By default the infection times are placed
+between the bounds, the shape is 1, the period's rate gives the mean
+starting infectious period, and \eqn{\beta}{beta} is one over that
+mean times the number of susceptibles.}
 
 \item{infected_before}{Upper bounds of the infection times, one per case;
 see the section on default bounds.}
@@ -69,18 +86,42 @@ Draws from the posterior distribution of the infection rate, the
 infectious-period parameters and the unobserved infection times of a
 general stochastic epidemic observed only through the removal times of its
 cases (O'Neill and Roberts, 1999). New infections occur at rate
-\eqn{\beta S I}{beta S I}; with \code{period = "exponential"} infectious periods
-are exponential with rate \eqn{\gamma}{gamma} (the Markov model).
+\eqn{\beta S I}{beta S I}. Infectious periods are
+\itemize{
+\item \code{period = "exponential"} (the Markov model): exponential with rate
+\eqn{\gamma}{gamma}; chains \code{beta} and \code{gamma};
+\item \code{period = "gamma"}: gamma with shape \eqn{a} and rate
+\eqn{\theta}{theta} (mean \eqn{a / \theta}{a / theta}); chains \code{beta},
+\code{theta} and \code{shape};
+\item \code{period = "weibull"}: Weibull with shape \eqn{a} and survival function
+\eqn{\exp(-\theta d^a)}{exp(-theta d^a)} (mean
+\eqn{\Gamma(1 + 1/a) \theta^{-1/a}}{gamma(1 + 1/a) theta^(-1/a)});
+chains \code{beta}, \code{theta} and \code{shape}.
+}
 }
 \details{
-Each iteration draws \eqn{\beta}{beta} and \eqn{\gamma}{gamma} from their
-gamma full conditionals, moves one infection time (of cases 2 to n) by a
-Metropolis-Hastings step and redraws the first infection time from its
-exponential full conditional.
+The parameters \code{rate} and \code{shape} of \code{\link[=simulate_sir]{simulate_sir()}} are \eqn{\theta}{theta}
+and \eqn{a} here.
+
+Each iteration draws \eqn{\beta}{beta} and the period's rate
+(\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
+conditionals, updates the shape \eqn{a} by slice sampling within
+[0.01, 100] (gamma and Weibull periods), and moves one infection time
+by a Metropolis-Hastings step. With exponential periods the moved case is
+one of cases 2 to n and the first infection time is then redrawn from its
+exponential full conditional; with gamma periods likewise, the first
+infection time being redrawn from its gamma full conditional; with
+Weibull periods any case can be moved, the first included, and there is
+no direct draw.
 
 Times are shifted so that the first removal is at time 0 before the
 sampler runs, and shifted back in the result. Infection times are kept in
 the order of the removal times: case j is infected after case j - 1.
+A case removed at the first removal time (the first case under Weibull
+periods, and under gamma periods any later case removed at that same
+time) is proposed between an earliest time and the next case's infection
+time; the earliest time is one span of the removal times (at least one
+time unit) before the earliest starting infection time.
 }
 \section{Default bounds}{
 
@@ -96,6 +137,14 @@ case's bound is its own removal time.
 set.seed(1)
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                 iterations = 5000, burn_in = 1000)
+summary(fit)
+
+# Gamma infectious periods on a simulated outbreak
+set.seed(5)
+epi <- simulate_sir(150, beta = 0.01, period = "gamma", rate = 1,
+                    shape = 2, min_cases = 40)
+fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
+                iterations = 3000, burn_in = 500)
 summary(fit)
 }
 \references{

@@ -13,6 +13,9 @@
 #include "rate_density_call.h"
 #include "samplers/truncated_internal.h"
 
+/* The Catch unit tests, run from tests/testthat/test-cpp.R. */
+extern "C" SEXP run_testthat_tests(SEXP useXml);
+
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
 };
@@ -43,6 +46,15 @@ static R_NativePrimitiveArgType expLkhoodMHKnownLatentTypes[] = {
     REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, INTSXP
 };
 
+static R_NativePrimitiveArgType slicePeriodLikelihoodTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+    REALSXP, REALSXP, INTSXP, INTSXP, INTSXP
+};
+static R_NativePrimitiveArgType slicePeriodLkhoodTypes[] = {
+    REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, REALSXP,
+    INTSXP, INTSXP, INTSXP
+};
+
 /* void (*)(void) is the one function type that converts to any other
  * without a warning about incompatible types. */
 #define NATIVE(name) ((DL_FUNC) (void (*)(void)) &name)
@@ -60,6 +72,10 @@ static const R_CMethodDef cEntries[] = {
     C_ENTRY(expLkhoodMH_SEIR, expLkhoodMHSeirTypes),
     C_ENTRY(expLkhoodMH_fSEIR, expLkhoodMHKnownLatentTypes),
     C_ENTRY(expLkhoodMH_vSEIR, expLkhoodMHKnownLatentTypes),
+    C_ENTRY(gammaLkhood_SIR, slicePeriodLkhoodTypes),
+    C_ENTRY(weibullLkhood_SIR, slicePeriodLkhoodTypes),
+    C_ENTRY(gammaLikelihood_SIR, slicePeriodLikelihoodTypes),
+    C_ENTRY(weibullLikelihood_SIR, slicePeriodLikelihoodTypes),
     {NULL, NULL, 0, NULL}
 };
 
@@ -68,6 +84,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(expMH_SEIR, 9),
     CALL_ENTRY(expMH_fSEIR, 9),
     CALL_ENTRY(expMH_vSEIR, 9),
+    CALL_ENTRY(gammaMH_SIR, 9),
+    CALL_ENTRY(weibullMH_SIR, 9),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
     CALL_ENTRY(arms_seed_set, 1),
@@ -80,6 +98,7 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(trexponentialDraws, 4),
     CALL_ENTRY(trgammaDraws, 5),
     CALL_ENTRY(rateDensityDM, 7),
+    CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}
 };
 
@@ -90,12 +109,32 @@ extern "C" void R_init_contagium(DllInfo *dll)
     /* For native code of other packages: R_GetCCallable("contagium", ...) */
     R_RegisterCCallable("contagium", "arms", NATIVE(arms));
     R_RegisterCCallable("contagium", "arms_simple", NATIVE(arms_simple));
-
-    /* Plain functions for other packages' native code. */
     R_RegisterCCallable("contagium", "trexponential", NATIVE(trexponential));
     R_RegisterCCallable("contagium", "trgamma", NATIVE(trgamma));
     R_RegisterCCallable("contagium", "gamma_right", NATIVE(gamma_right));
     R_RegisterCCallable("contagium", "gamma_left", NATIVE(gamma_left));
     R_RegisterCCallable("contagium", "infectionDM", NATIVE(infectionDM));
     R_RegisterCCallable("contagium", "removalDM", NATIVE(removalDM));
+    R_RegisterCCallable("contagium", "steppingOut", NATIVE(steppingOut));
+    R_RegisterCCallable("contagium", "steppingOutShrinkage",
+                        NATIVE(steppingOutShrinkage));
+    R_RegisterCCallable("contagium", "doubling", NATIVE(doubling));
+    R_RegisterCCallable("contagium", "doublingShrinkage",
+                        NATIVE(doublingShrinkage));
+    R_RegisterCCallable("contagium", "gammaShapelkhoodARS",
+                        NATIVE(gammaShapelkhoodARS));
+    R_RegisterCCallable("contagium", "weiShapelkhoodARS",
+                        NATIVE(weiShapelkhoodARS));
+    R_RegisterCCallable("contagium", "gammaShapelkhood",
+                        NATIVE(gammaShapelkhood));
+    R_RegisterCCallable("contagium", "weiShapelkhood",
+                        NATIVE(weiShapelkhood));
+    R_RegisterCCallable("contagium", "gammaFderivShape",
+                        NATIVE(gammaFderivShape));
+    R_RegisterCCallable("contagium", "weiFderivShape",
+                        NATIVE(weiFderivShape));
+    R_RegisterCCallable("contagium", "gammaSderivShape",
+                        NATIVE(gammaSderivShape));
+    R_RegisterCCallable("contagium", "weiSderivShape",
+                        NATIVE(weiSderivShape));
 }
