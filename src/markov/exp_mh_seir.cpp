@@ -128,7 +128,9 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
         expLkhoodMH_SEIR(rates, propJ, propM, rem, &s, &n, &n, &pressure,
                          &latentSum, &infectiousSum, &lNew, tl.times,
                          tl.codes, tl.susceptible, tl.exposed, tl.infective);
-        if (log(unif_rand()) < lNew - lOld) {
+        double hastings = seir_proposal_correction(&lim, J, M, rem, n, Y,
+                                                   propM[Y]);
+        if (log(unif_rand()) < lNew - lOld + hastings) {
             J[Y] = propJ[Y];
             M[Y] = propM[Y];
             accepted++;

@@ -124,7 +124,9 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
         expLkhoodMH_vSEIR(rates, propInf, propLat, rem, &N, &n, &n,
                           &pressure, &infectiousSum, &llNew, tl.times,
                           tl.codes, tl.susceptible, tl.exposed, tl.infective);
-        if (llNew - llCur > log(unif_rand())) {
+        double hastings = seir_proposal_correction(&lim, inf, lat, rem, n, k,
+                                                   propLat[k]);
+        if (llNew - llCur + hastings > log(unif_rand())) {
             inf[k] = propInf[k];
             lat[k] = propLat[k];
             accepted++;

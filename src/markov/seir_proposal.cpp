@@ -1,3 +1,5 @@
+#include <math.h>
+
 #include <R.h>
 #include <Rinternals.h>
 #include <Rmath.h>
@@ -46,6 +48,23 @@ void seir_infection_bounds(const SeirLimits *lim, const double *inf,
         *lower = inf[k - 1];
         *upper = smaller(inf[k + 1], latest);
     }
+}
+
+static double infection_width(const SeirLimits *lim, const double *inf,
+                              const double *lat, const double *rem, int n,
+                              int k, double latency)
+{
+    double lower, upper;
+    seir_infection_bounds(lim, inf, lat, rem, n, k, latency, &lower, &upper);
+    return upper - lower;
+}
+
+double seir_proposal_correction(const SeirLimits *lim, const double *inf,
+                                const double *lat, const double *rem, int n,
+                                int k, double newLatency)
+{
+    return log(infection_width(lim, inf, lat, rem, n, k, newLatency)) -
+           log(infection_width(lim, inf, lat, rem, n, k, lat[k]));
 }
 
 void seir_propose(const SamplerFrame *f, const SeirLimits *lim, int k,

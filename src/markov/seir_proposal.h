@@ -36,6 +36,17 @@ void seir_propose(const SamplerFrame *f, const SeirLimits *lim, int k,
                   const double *inf, const double *lat, double *propInf,
                   double *propLat, const TimelineScratch *tl);
 
+/* The Hastings term of the move of individual k to latency end newLatency:
+ * log of the width of the infection-time interval after the move minus that
+ * before it. The infection time is drawn uniformly on an interval whose
+ * width depends on the latency end drawn first, so the proposal density is
+ * not uniform over the pairs it can produce and the acceptance ratio must
+ * carry the ratio of proposal densities. The redraws until the history is
+ * feasible cancel: forward and reverse moves share the same neighbours. */
+double seir_proposal_correction(const SeirLimits *lim, const double *inf,
+                                const double *lat, const double *rem, int n,
+                                int k, double newLatency);
+
 /* Entry checks: the removal time at the last index is not 0.0, the start
  * is feasible and the times of individuals 1 .. n-1 lie in their
  * proposal intervals. */
