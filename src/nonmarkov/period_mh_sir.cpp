@@ -166,7 +166,8 @@ static void arms_start(const SamplerFrame *f, double a)
 
 /* The first infection's gamma shape a + a_0 - 1 takes the shape just
  * drawn, which can be as small as 2^-52: it is positive for every such
- * shape exactly when a_0 >= 1 (2^-52 + a_0 rounds to 1 below that). */
+ * shape exactly when a_0 >= 1 (for any double a_0 below 1, 2^-52 + a_0
+ * does not exceed 1). */
 static void arms_first(const SamplerFrame *f, double a, double firstShape)
 {
     (void) a;
