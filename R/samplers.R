@@ -1,5 +1,6 @@
-# The native samplers behind sir_mcmc(), one entry per model and period.
-# Everything that differs between the periods lives here: the routine
+# The native samplers behind sir_mcmc(), one entry per model, period and
+# shape sampler ("slice" or "arms" for gamma and Weibull periods).
+# Everything that differs between them lives here: the routine
 # (wrapped, so that R CMD check sees each registered routine by name), the
 # chains of the native result under their user-facing names, the priors
 # (user name, native key, default, check, conversion to the native form),
@@ -7,8 +8,9 @@
 # the sampler relies on, the mean infectious period (for the reproduction
 # number) and the likelihood routine behind sir_loglik().
 
-sampler_layout <- function(model, period) {
+sampler_layout <- function(model, period, shape_sampler = "slice") {
   key <- paste(model, period, sep = "_")
+  if (shape_sampler != "slice") key <- paste(key, shape_sampler, sep = "_")
   switch(key,
     SIR_exponential = list(
       routine = function(m, r, s, p, i, n, b, t, k) {
@@ -115,6 +117,31 @@ sampler_layout <- function(model, period) {
         c(beta, rate, shape)
       }
     ),
+    SIR_gamma_arms = arms_twin(
+      sampler_layout("SIR", "gamma"),
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_gammaMH_SIRars, m, r, s, p, i, n, b, t, k)
+      },
+      name = "gammaMH_SIRars",
+      # Cases removed at the first removal time are bounded by their
+      # neighbours like any other, so the removals may all be equal; the
+      # first infection's shape a + a_0 - 1 takes ARMS draws down to 2^-52.
+      check = function(priors, init, shifted, update) {
+        if (update && priors$theta[1] < 1) {
+          stop_arg("priors$theta", "must have a first element (shape) of ",
+                   "at least 1 with shape_sampler = \"arms\", so that ",
+                   "shape + priors$theta[1] > 1 for every shape in (0, ",
+                   arms_shape_domain[2], "]; got ", priors$theta[1])
+        }
+      }
+    ),
+    SIR_weibull_arms = arms_twin(
+      sampler_layout("SIR", "weibull"),
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_weibullMH_SIRars, m, r, s, p, i, n, b, t, k)
+      },
+      name = "weibullMH_SIRars"
+    ),
     SEIR_exponential = seir_layout(
       routine = function(m, r, s, p, i, n, b, t, k) {
         .Call(C_expMH_SEIR, m, r, s, p, i, n, b, t, k)
@@ -144,9 +171,26 @@ sampler_layout <- function(model, period) {
       prior_keys = c(infection_rate = "infectionRate",
                      removal_rate = "removalRate", theta = "theta")
     ),
-    stop_arg("period", "'", period, "' is not available for the ", model,
-             " model")
+    if (shape_sampler == "slice") {
+      stop_arg("period", "'", period, "' is not available for the ", model,
+               " model")
+    } else {
+      sampler_layout(model, period)  # refuses an unknown period first
+      stop_arg("shape_sampler", "'", shape_sampler, "' applies to gamma ",
+               "and Weibull periods only, not to ", period, " periods")
+    }
   )
+}
+
+# The twin of a slice-sampling layout whose shape is drawn by adaptive
+# rejection sampling: only the routine, its name, the starting shape's
+# check and (where given) the limits differ.
+arms_twin <- function(slice, routine, name, check = slice$check) {
+  slice$routine <- routine
+  slice$name <- name
+  slice$init$infectious_shape <- start_shape(domain = NULL)
+  slice$check <- check
+  slice
 }
 
 # The Markov SEIR samplers: seir_mcmc() checks their priors itself and
@@ -159,8 +203,10 @@ seir_layout <- function(routine, name, chains, prior_keys) {
        mean_period = function(draws) 1 / draws[, "gamma"])
 }
 
-# The slice sampler moves the shape within these limits.
+# The slice sampler moves the shape within these limits; ARMS draws it
+# within (0, 10] (from 2^-52), from any positive start.
 shape_domain <- c(0.01, 100)
+arms_shape_domain <- c(2^-52, 10)
 
 # A gamma prior given by the user as c(shape, rate); `order` puts it in the
 # order the native sampler reads.
@@ -180,13 +226,15 @@ start_value <- function(key, chain, default, check = check_positive) {
   list(key = key, chain = chain, default = default, check = check)
 }
 
-start_shape <- function() {
+# The slice sampler needs a start inside its domain; ARMS (domain NULL)
+# replaces any positive start at the first iteration.
+start_shape <- function(domain = shape_domain) {
   start_value("infectiousShape", "shape", function(mean_d, values) 1,
               check = function(x, arg) {
                 x <- check_positive(x, arg)
-                if (x < shape_domain[1] || x > shape_domain[2]) {
-                  stop_arg(arg, "must lie in [", shape_domain[1], ", ",
-                           shape_domain[2], "], not ", x)
+                if (!is.null(domain) && (x < domain[1] || x > domain[2])) {
+                  stop_arg(arg, "must lie in [", domain[1], ", ",
+                           domain[2], "], not ", x)
                 }
                 x
               })

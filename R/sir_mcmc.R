@@ -20,22 +20,37 @@
 #'
 #' Each iteration draws \eqn{\beta}{beta} and the period's rate
 #' (\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
-#' conditionals, updates the shape \eqn{a} by slice sampling within
-#' \[0.01, 100\] (gamma and Weibull periods), and moves one infection time
-#' by a Metropolis-Hastings step. With exponential periods the moved case is
+#' conditionals, updates the shape \eqn{a} (gamma and Weibull periods), and
+#' moves one infection time by a Metropolis-Hastings step. With exponential periods the moved case is
 #' one of cases 2 to n and the first infection time is then redrawn from its
 #' exponential full conditional; with gamma periods likewise, the first
 #' infection time being redrawn from its gamma full conditional; with
 #' Weibull periods any case can be moved, the first included, and there is
 #' no direct draw.
 #'
+#' The shape is updated by `shape_sampler`:
+#' * `"slice"`: slice sampling within \[0.01, 100\] (native samplers
+#'   `gammaMH_SIR`, `weibullMH_SIR`); the starting shape must lie in that
+#'   interval;
+#' * `"arms"`: adaptive rejection sampling (ARMS, without its Metropolis
+#'   step) within \[\eqn{2^{-52}}{2^-52}, 10\] (`gammaMH_SIRars`,
+#'   `weibullMH_SIRars`); any positive starting shape is replaced by a draw
+#'   at the first iteration, and no shape exceeds 10. If a draw fails (a
+#'   shape density that is not log-concave), the shape becomes the last
+#'   completed draw, or 1 before any. The uniforms of ARMS come from the
+#'   package's own generator, which [set.seed()] does not fix: use `seed`
+#'   or [arms_seed()]. With gamma periods the first infection time is
+#'   redrawn counted back from the second infection time (rather than from
+#'   the first removal), and a case removed at the first removal time is
+#'   moved between its neighbours' infection times like any other case.
+#'
 #' Times are shifted so that the first removal is at time 0 before the
 #' sampler runs, and shifted back in the result. Infection times are kept in
 #' the order of the removal times: case j is infected after case j - 1.
 #' A case removed at the first removal time (the first case under Weibull
-#' periods, and under gamma periods any later case removed at that same
-#' time) is proposed between an earliest time and the next case's infection
-#' time; the earliest time is one span of the removal times (at least one
+#' periods, and under gamma periods with slice sampling any later case
+#' removed at that same time) is proposed between an earliest time and the
+#' next case's infection time; the earliest time is one span of the removal times (at least one
 #' time unit) before the earliest starting infection time.
 #'
 #' @section Default bounds:
@@ -52,6 +67,10 @@
 #'   counting the initial case (119 for [abakaliki]).
 #' @param period Distribution of the infectious period: `"exponential"`,
 #'   `"gamma"` or `"weibull"`.
+#' @param shape_sampler How the shape of gamma and Weibull periods is
+#'   updated: `"slice"` (slice sampling, the default) or `"arms"` (adaptive
+#'   rejection sampling); see Details. Only `"slice"` is accepted with
+#'   exponential periods, which have no shape.
 #' @param iterations Number of MCMC iterations.
 #' @param burn_in Number of initial iterations to discard.
 #' @param thin Keep every `thin`-th iteration after the burn-in.
@@ -69,15 +88,18 @@
 #'     prior, `c(shape, rate)`, on the time from the first infection to the
 #'     first removal, which with the first case's own period gives the gamma
 #'     full conditional of that time (shape \eqn{a + a_0 - 1}{a + a_0 - 1}).
-#'     Default `c(1, 0)`, a flat prior; its shape must exceed 0.99 so that
-#'     \eqn{a + a_0 > 1}{a + a_0 > 1} for every shape the sampler visits.
+#'     Default `c(1, 0)`, a flat prior; its shape must exceed 0.99 (slice
+#'     sampling) or be at least 1 (ARMS, whose shapes go down to
+#'     \eqn{2^{-52}}{2^-52}) so that \eqn{a + a_0 > 1}{a + a_0 > 1} for every
+#'     shape the sampler visits.
 #' @param init Named list of starting values: `infection_rate`,
 #'   `infection_times` (one per case, ascending, each before its own removal
 #'   and its `infected_before` bound, forming a history in which every
 #'   infection after the first finds an infective), and for exponential
 #'   periods `removal_rate`, for gamma and Weibull periods
 #'   `infectious_scale` (\eqn{\theta}{theta}) and `infectious_shape` (the
-#'   shape, within \[0.01, 100\]). By default the infection times are placed
+#'   shape: within \[0.01, 100\] for slice sampling, any positive number
+#'   for ARMS). By default the infection times are placed
 #'   between the bounds, the shape is 1, the period's rate gives the mean
 #'   starting infectious period, and \eqn{\beta}{beta} is one over that
 #'   mean times the number of susceptibles.
@@ -87,6 +109,10 @@
 #'   their starting values and only the rates are sampled.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
 #'   infection times (in shifted time).
+#' @param seed `NULL` (the default) leaves the random number generators as
+#'   they are; a single whole number calls `set.seed(seed)` and
+#'   `arms_seed(seed)` just before the sampler runs, so that a run with
+#'   either shape sampler is reproduced exactly by the same `seed`.
 #' @return An object of class `contagium_fit`: a list with the chains
 #'   (`chains`, a [coda::mcmc()] object with one column per parameter), the
 #'   log-likelihood of each kept draw (`log_likelihood`), the mean infection
@@ -111,21 +137,34 @@
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
 #'                 iterations = 3000, burn_in = 500)
 #' summary(fit)
+#'
+#' # The same outbreak with the shape drawn by ARMS, reproducibly
+#' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
+#'                 shape_sampler = "arms", iterations = 3000, burn_in = 500,
+#'                 seed = 7)
+#' summary(fit)
 #' @export
 sir_mcmc <- function(removals, susceptibles,
                      period = c("exponential", "gamma", "weibull"),
+                     shape_sampler = c("slice", "arms"),
                      iterations = 100000, burn_in = 10000, thin = 10,
                      priors = list(), init = list(), infected_before = NULL,
-                     update_infection_times = TRUE, verbose = FALSE) {
+                     update_infection_times = TRUE, verbose = FALSE,
+                     seed = NULL) {
   removals <- check_times(removals, "removals", sorted = TRUE, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
+  shape_sampler <- match_choice(shape_sampler, c("slice", "arms"),
+                                "shape_sampler")
   run <- check_run_length(iterations, burn_in, thin)
   update_infection_times <- check_flag(update_infection_times,
                                        "update_infection_times")
   verbose <- check_flag(verbose, "verbose")
-  layout <- sampler_layout("SIR", period)
+  if (!is.null(seed)) {
+    seed <- check_whole(seed, "seed", min = -.Machine$integer.max)
+  }
+  layout <- sampler_layout("SIR", period, shape_sampler)
 
   origin <- removals[1]
   shifted <- removals - origin
@@ -198,6 +237,12 @@ sir_mcmc <- function(removals, susceptibles,
                         infectionRate = infection_rate),
                    lapply(init[period_init], as.double))
   names(native_init)[-(1:2)] <- vapply(layout$init, `[[`, "", "key")
+  # Seeded only once every argument is accepted: a refused call leaves
+  # the generators alone.
+  if (!is.null(seed)) {
+    set.seed(seed)
+    arms_seed(seed)
+  }
   native <- run_sampler(layout, shifted, susceptibles, settings,
                         native_priors, native_init, run$iterations,
                         run$burn_in, run$thin)

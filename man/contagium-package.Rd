@@ -13,7 +13,11 @@ priors and samplers on simulated outbreaks from \code{\link[=simulate_sir]{simul
 evaluate likelihoods of complete histories with \code{\link[=sir_loglik]{sir_loglik()}}.
 }
 \details{
-Random numbers come from R's generator, so results follow \code{\link[=set.seed]{set.seed()}}.
+Random numbers come from R's generator, so results follow \code{\link[=set.seed]{set.seed()}},
+with one exception: the uniforms of adaptive rejection Metropolis
+sampling (ARMS, the shape update of \code{sir_mcmc(shape_sampler = "arms")})
+come from the package's own generator, which starts from a fixed state in
+every session and is seeded with \code{\link[=arms_seed]{arms_seed()}} or \code{sir_mcmc(seed = )}.
 }
 \references{
 O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference

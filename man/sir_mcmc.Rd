@@ -8,6 +8,7 @@ sir_mcmc(
   removals,
   susceptibles,
   period = c("exponential", "gamma", "weibull"),
+  shape_sampler = c("slice", "arms"),
   iterations = 1e+05,
   burn_in = 10000,
   thin = 10,
@@ -15,7 +16,8 @@ sir_mcmc(
   init = list(),
   infected_before = NULL,
   update_infection_times = TRUE,
-  verbose = FALSE
+  verbose = FALSE,
+  seed = NULL
 )
 }
 \arguments{
@@ -27,6 +29,11 @@ counting the initial case (119 for \link{abakaliki}).}
 
 \item{period}{Distribution of the infectious period: \code{"exponential"},
 \code{"gamma"} or \code{"weibull"}.}
+
+\item{shape_sampler}{How the shape of gamma and Weibull periods is
+updated: \code{"slice"} (slice sampling, the default) or \code{"arms"} (adaptive
+rejection sampling); see Details. Only \code{"slice"} is accepted with
+exponential periods, which have no shape.}
 
 \item{iterations}{Number of MCMC iterations.}
 
@@ -49,8 +56,10 @@ rate of the exponential draw of the first infection time (default 0).
 prior, \code{c(shape, rate)}, on the time from the first infection to the
 first removal, which with the first case's own period gives the gamma
 full conditional of that time (shape \eqn{a + a_0 - 1}{a + a_0 - 1}).
-Default \code{c(1, 0)}, a flat prior; its shape must exceed 0.99 so that
-\eqn{a + a_0 > 1}{a + a_0 > 1} for every shape the sampler visits.
+Default \code{c(1, 0)}, a flat prior; its shape must exceed 0.99 (slice
+sampling) or be at least 1 (ARMS, whose shapes go down to
+\eqn{2^{-52}}{2^-52}) so that \eqn{a + a_0 > 1}{a + a_0 > 1} for every
+shape the sampler visits.
 }}
 
 \item{init}{Named list of starting values: \code{infection_rate},
@@ -59,7 +68,8 @@ and its \code{infected_before} bound, forming a history in which every
 infection after the first finds an infective), and for exponential
 periods \code{removal_rate}, for gamma and Weibull periods
 \code{infectious_scale} (\eqn{\theta}{theta}) and \code{infectious_shape} (the
-shape, within [0.01, 100]). By default the infection times are placed
+shape: within [0.01, 100] for slice sampling, any positive number
+for ARMS). By default the infection times are placed
 between the bounds, the shape is 1, the period's rate gives the mean
 starting infectious period, and \eqn{\beta}{beta} is one over that
 mean times the number of susceptibles.}
@@ -72,6 +82,11 @@ their starting values and only the rates are sampled.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
 infection times (in shifted time).}
+
+\item{seed}{\code{NULL} (the default) leaves the random number generators as
+they are; a single whole number calls \code{set.seed(seed)} and
+\code{arms_seed(seed)} just before the sampler runs, so that a run with
+either shape sampler is reproduced exactly by the same \code{seed}.}
 }
 \value{
 An object of class \code{contagium_fit}: a list with the chains
@@ -105,22 +120,39 @@ and \eqn{a} here.
 
 Each iteration draws \eqn{\beta}{beta} and the period's rate
 (\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
-conditionals, updates the shape \eqn{a} by slice sampling within
-[0.01, 100] (gamma and Weibull periods), and moves one infection time
-by a Metropolis-Hastings step. With exponential periods the moved case is
+conditionals, updates the shape \eqn{a} (gamma and Weibull periods), and
+moves one infection time by a Metropolis-Hastings step. With exponential periods the moved case is
 one of cases 2 to n and the first infection time is then redrawn from its
 exponential full conditional; with gamma periods likewise, the first
 infection time being redrawn from its gamma full conditional; with
 Weibull periods any case can be moved, the first included, and there is
 no direct draw.
 
+The shape is updated by \code{shape_sampler}:
+\itemize{
+\item \code{"slice"}: slice sampling within [0.01, 100] (native samplers
+\code{gammaMH_SIR}, \code{weibullMH_SIR}); the starting shape must lie in that
+interval;
+\item \code{"arms"}: adaptive rejection sampling (ARMS, without its Metropolis
+step) within [\eqn{2^{-52}}{2^-52}, 10] (\code{gammaMH_SIRars},
+\code{weibullMH_SIRars}); any positive starting shape is replaced by a draw
+at the first iteration, and no shape exceeds 10. If a draw fails (a
+shape density that is not log-concave), the shape becomes the last
+completed draw, or 1 before any. The uniforms of ARMS come from the
+package's own generator, which \code{\link[=set.seed]{set.seed()}} does not fix: use \code{seed}
+or \code{\link[=arms_seed]{arms_seed()}}. With gamma periods the first infection time is
+redrawn counted back from the second infection time (rather than from
+the first removal), and a case removed at the first removal time is
+moved between its neighbours' infection times like any other case.
+}
+
 Times are shifted so that the first removal is at time 0 before the
 sampler runs, and shifted back in the result. Infection times are kept in
 the order of the removal times: case j is infected after case j - 1.
 A case removed at the first removal time (the first case under Weibull
-periods, and under gamma periods any later case removed at that same
-time) is proposed between an earliest time and the next case's infection
-time; the earliest time is one span of the removal times (at least one
+periods, and under gamma periods with slice sampling any later case
+removed at that same time) is proposed between an earliest time and the
+next case's infection time; the earliest time is one span of the removal times (at least one
 time unit) before the earliest starting infection time.
 }
 \section{Default bounds}{
@@ -145,6 +177,12 @@ epi <- simulate_sir(150, beta = 0.01, period = "gamma", rate = 1,
                     shape = 2, min_cases = 40)
 fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
                 iterations = 3000, burn_in = 500)
+summary(fit)
+
+# The same outbreak with the shape drawn by ARMS, reproducibly
+fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
+                shape_sampler = "arms", iterations = 3000, burn_in = 500,
+                seed = 7)
 summary(fit)
 }
 \references{

@@ -86,6 +86,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(expMH_vSEIR, 9),
     CALL_ENTRY(gammaMH_SIR, 9),
     CALL_ENTRY(weibullMH_SIR, 9),
+    CALL_ENTRY(gammaMH_SIRars, 9),
+    CALL_ENTRY(weibullMH_SIRars, 9),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
     CALL_ENTRY(arms_seed_set, 1),

@@ -308,6 +308,20 @@ SEXP weibullMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
                    SEXP settings, SEXP priors, SEXP initialValues,
                    SEXP iterations, SEXP burnIn, SEXP thin, SEXP sampleSize);
 
+/* Their twins with the shape drawn by adaptive rejection sampling
+ * (arms_simple, 10 initial points on [2^-52, 10]), whose uniforms come from
+ * the package's own generator; in gammaMH_SIRars the first infection time
+ * is redrawn relative to the second and a case removed at time 0 is bounded
+ * by its neighbours like any other. */
+SEXP gammaMH_SIRars(SEXP initialSusceptibles, SEXP removalTimes,
+                    SEXP settings, SEXP priors, SEXP initialValues,
+                    SEXP iterations, SEXP burnIn, SEXP thin,
+                    SEXP sampleSize);
+SEXP weibullMH_SIRars(SEXP initialSusceptibles, SEXP removalTimes,
+                      SEXP settings, SEXP priors, SEXP initialValues,
+                      SEXP iterations, SEXP burnIn, SEXP thin,
+                      SEXP sampleSize);
+
 /* Other packages (LinkingTo: contagium) reach the slice routines and the
  * shape densities through R's registry of C-callable routines, under the
  * names above, for example

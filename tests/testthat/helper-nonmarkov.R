@@ -1,9 +1,13 @@
 # Direct calls of the gamma and Weibull SIR samplers with the nine native
 # arguments; `set` replaces settings, priors or starting values by name.
 
-native_sampler <- function(period) {
-  switch(period, gamma = contagium:::C_gammaMH_SIR,
-         weibull = contagium:::C_weibullMH_SIR)
+# `shape_sampler` "arms" picks the twins whose shape update is ARMS.
+native_sampler <- function(period, shape_sampler = "slice") {
+  switch(paste(period, shape_sampler),
+         "gamma slice" = contagium:::C_gammaMH_SIR,
+         "weibull slice" = contagium:::C_weibullMH_SIR,
+         "gamma arms" = contagium:::C_gammaMH_SIRars,
+         "weibull arms" = contagium:::C_weibullMH_SIRars)
 }
 
 native_args <- function(period, removal, susceptibles, times, missing = 1L,
@@ -28,9 +32,10 @@ native_args <- function(period, removal, susceptibles, times, missing = 1L,
 }
 
 run_nonmarkov <- function(period, args, iterations, burn_in = 1L, thin = 1L,
-                       sample_size = iterations) {
-  .Call(native_sampler(period), args$susceptibles, args$removal,
-        args$settings, args$priors, args$init, as.integer(iterations),
+                          sample_size = iterations, shape_sampler = "slice") {
+  .Call(native_sampler(period, shape_sampler), args$susceptibles,
+        args$removal, args$settings, args$priors, args$init,
+        as.integer(iterations),
         as.integer(burn_in), as.integer(thin), as.integer(sample_size))
 }
 

@@ -1,15 +1,24 @@
 /*
- * gammaMH_SIR and weibullMH_SIR: MCMC for the SIR model with gamma or
- * Weibull infectious periods (shape a, second parameter theta), observed
- * through removal times.
+ * gammaMH_SIR, weibullMH_SIR, gammaMH_SIRars and weibullMH_SIRars: MCMC for
+ * the SIR model with gamma or Weibull infectious periods (shape a, second
+ * parameter theta), observed through removal times.
  *
  * Each iteration draws beta and theta from their gamma full conditionals,
- * updates a by slice sampling of its log density, and moves one infection
- * time by a Metropolis-Hastings step. The two samplers differ in a few
- * fixed points, gathered in SirPeriodFamily: the gamma sampler never
- * proposes individual 0 but redraws its infection time directly from its
- * gamma conditional; the Weibull sampler proposes every individual,
- * individual 0 included, and has no direct draw.
+ * updates a, and moves one infection time by a Metropolis-Hastings step.
+ * The four samplers run one loop and differ in a few fixed points, gathered
+ * in SirPeriodFamily:
+ * - the shape update: slice sampling on [0.01, 100] (gammaMH_SIR,
+ *   weibullMH_SIR) or adaptive rejection sampling on [2^-52, 10] (the
+ *   "ars" twins), whose uniforms come from the package's own generator
+ *   rather than R's; those twins fetch R's random state only just before
+ *   the loop;
+ * - the gamma samplers never propose individual 0 but redraw its infection
+ *   time directly from its gamma conditional, counted back from the time
+ *   origin (gammaMH_SIR) or from the second infection (gammaMH_SIRars); the
+ *   Weibull samplers propose every individual and have no direct draw;
+ * - a case removed at time 0 is proposed between the earliest likely time
+ *   and the next infection, except in gammaMH_SIRars, which bounds every
+ *   case by its neighbours alone.
  */
 #include <math.h>
 
@@ -24,11 +33,31 @@ typedef void (*SirLikelihoodFn)(double *, double *, double *, int *, int *,
                                 int *, double *, double *, double *,
                                 double *, int *, int *, int *);
 
+/* The state of a shape update that lives for the whole call: the ARMS
+ * bounds and its sample slot, which keeps the last completed draw. */
+typedef struct {
+    double lower, upper;
+    double slot;
+} ShapeState;
+
+typedef struct {
+    /* Replaces *a by a draw from `density` given the record. */
+    void (*update)(double *a, ShapeDensityData *record, LogDensityFn density,
+                   ShapeState *state);
+    /* The limits on the starting shape a and, in the gamma samplers with
+     * infection times updated, on the first-infection prior's shape a_0. */
+    void (*checkStart)(const SamplerFrame *f, double a);
+    void (*checkFirst)(const SamplerFrame *f, double a, double firstShape);
+} ShapeSampler;
+
 typedef struct {
     const SamplerLayout *layout;
     SirLikelihoodFn likelihood;
     LogDensityFn shapeDensity;
-    int isGamma;  /* the gamma sampler's variants of the steps below */
+    const ShapeSampler *shape;
+    int isGamma;          /* gamma theta draw, k in 1 .. n-1, I_0 redrawn */
+    int zeroRemovalRule;  /* a case removed at 0: bounds m and I_{k+1} */
+    int firstFromSecond;  /* gamma: I_0 = I_1 - X rather than -X */
 } SirPeriodFamily;
 
 static const FrameKey gammaSirKeys[] = {
@@ -71,24 +100,112 @@ static const SamplerLayout weibullSirLayout = {
     weibullSirKeys, (int) (sizeof weibullSirKeys / sizeof weibullSirKeys[0])
 };
 
-static const SirPeriodFamily gammaFamily = {
-    &gammaSirLayout, gammaLikelihood_SIR, gammaShapelkhoodARS, 1
+/* The ARMS twins read the same keys; gammaMH_SIRars looks up
+ * "minimumLikelyInfectionTime" but never uses it. */
+static const SamplerLayout gammaSirArsLayout = {
+    "gammaMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1,
+    gammaSirKeys, (int) (sizeof gammaSirKeys / sizeof gammaSirKeys[0])
 };
 
-static const SirPeriodFamily weibullFamily = {
-    &weibullSirLayout, weibullLikelihood_SIR, weiShapelkhoodARS, 0
+static const SamplerLayout weibullSirArsLayout = {
+    "weibullMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1,
+    weibullSirKeys, (int) (sizeof weibullSirKeys / sizeof weibullSirKeys[0])
 };
 
 /* The slice sampler's domain for the shape. */
-static const double SHAPE_LOW = 0.01, SHAPE_HIGH = 100.0;
+static const double SLICE_LOW = 0.01, SLICE_HIGH = 100.0;
+
+/* ARMS draws the shape within [2^-52, 10] from 10 equally spaced points. */
+static const double ARMS_LOW = 2.220446049250313e-16, ARMS_HIGH = 10.0;
+static const int ARMS_POINTS = 10;
+
+static void slice_update(double *a, ShapeDensityData *record,
+                         LogDensityFn density, ShapeState *state)
+{
+    (void) state;
+    double L, R;
+    double y = density(*a, record) - exp_rand();
+    steppingOut(y, *a, record, density, &L, &R);
+    steppingOutShrinkage(y, a, record, density, L, R);
+}
+
+/* The result code is not examined: a failed draw writes nothing, and the
+ * shape becomes the slot's earlier content (1.0 before any draw). The
+ * previous value is not read with the Metropolis step off. */
+static void arms_update(double *a, ShapeDensityData *record,
+                        LogDensityFn density, ShapeState *state)
+{
+    (void) arms_simple(ARMS_POINTS, &state->lower, &state->upper, density,
+                       record, 0, a, &state->slot);
+    *a = state->slot;
+}
+
+static void slice_start(const SamplerFrame *f, double a)
+{
+    if (!(a >= SLICE_LOW && a <= SLICE_HIGH))
+        frame_fail(f, "initialValues$infectiousShape must lie in [%g, %g], "
+                   "got %g", SLICE_LOW, SLICE_HIGH, a);
+}
+
+static void slice_first(const SamplerFrame *f, double a, double firstShape)
+{
+    if (!(a + firstShape > 1))
+        frame_fail(f, "infectiousShape + theta[1] must exceed 1 for the "
+                   "draw of the first infection time, got %g + %g", a,
+                   firstShape);
+}
+
+/* Any positive start: the first ARMS draw replaces it, but it still enters
+ * the first theta draw (gamma) or period statistic (Weibull). */
+static void arms_start(const SamplerFrame *f, double a)
+{
+    if (!(a > 0 && R_FINITE(a)))
+        frame_fail(f, "initialValues$infectiousShape must be positive and "
+                   "finite, got %g", a);
+}
+
+/* The first infection's gamma shape a + a_0 - 1 takes the shape just
+ * drawn, which can be as small as 2^-52: it is positive for every such
+ * shape exactly when a_0 >= 1 (for any double a_0 below 1, 2^-52 + a_0
+ * does not exceed 1). */
+static void arms_first(const SamplerFrame *f, double a, double firstShape)
+{
+    (void) a;
+    if (!(firstShape >= 1))
+        frame_fail(f, "theta[1] must be at least 1, so that infectiousShape "
+                   "+ theta[1] exceeds 1 for every shape in [2^-52, 10] "
+                   "that ARMS can draw; got %g", firstShape);
+}
+
+static const ShapeSampler sliceShape = {slice_update, slice_start,
+                                        slice_first};
+static const ShapeSampler armsShape = {arms_update, arms_start, arms_first};
+
+static const SirPeriodFamily gammaFamily = {
+    &gammaSirLayout, gammaLikelihood_SIR, gammaShapelkhoodARS, &sliceShape,
+    1, 1, 0
+};
+
+static const SirPeriodFamily weibullFamily = {
+    &weibullSirLayout, weibullLikelihood_SIR, weiShapelkhoodARS, &sliceShape,
+    0, 1, 0
+};
+
+static const SirPeriodFamily gammaArsFamily = {
+    &gammaSirArsLayout, gammaLikelihood_SIR, gammaShapelkhoodARS, &armsShape,
+    1, 0, 1
+};
+
+static const SirPeriodFamily weibullArsFamily = {
+    &weibullSirArsLayout, weibullLikelihood_SIR, weiShapelkhoodARS,
+    &armsShape, 0, 1, 0
+};
 
 /* The limits the updates rely on, checked before the loop. */
 static void check_limits(const SamplerFrame *f, const SirPeriodFamily *fam,
-                         int missing, double a, const double *thetaPrior)
+                         int missing, double a, const double *firstPrior)
 {
-    if (!(a >= SHAPE_LOW && a <= SHAPE_HIGH))
-        frame_fail(f, "initialValues$infectiousShape must lie in [%g, %g], "
-                   "got %g", SHAPE_LOW, SHAPE_HIGH, a);
+    fam->shape->checkStart(f, a);
     if (!missing) return;
     int n = f->n;
     const double *rem = f->removalTimes;
@@ -97,14 +214,11 @@ static void check_limits(const SamplerFrame *f, const SirPeriodFamily *fam,
                    "times, got %d", n);
     /* A proposal for an individual removed at time 0 is bounded by the next
      * individual's infection time. */
-    if (rem[n - 1] == 0.0)
+    if (fam->zeroRemovalRule && rem[n - 1] == 0.0)
         frame_fail(f, "the last removal time must not be 0, got %g",
                    rem[n - 1]);
     if (fam->isGamma) {
-        if (!(a + thetaPrior[0] > 1))
-            frame_fail(f, "infectiousShape + theta[1] must exceed 1 for the "
-                       "draw of the first infection time, got %g + %g", a,
-                       thetaPrior[0]);
+        fam->shape->checkFirst(f, a, firstPrior[0]);
     } else if (rem[0] != 0.0) {
         /* Individual 0's proposals run from the earliest likely time to
          * I_1, which needs it removed at the time origin. */
@@ -112,10 +226,11 @@ static void check_limits(const SamplerFrame *f, const SirPeriodFamily *fam,
     }
 }
 
-static SEXP slice_mh_sir(const SirPeriodFamily *fam, SEXP initialSusceptibles,
-                         SEXP removalTimes, SEXP settings, SEXP priors,
-                         SEXP initialValues, SEXP iterations, SEXP burnIn,
-                         SEXP thin, SEXP sampleSize)
+static SEXP period_mh_sir(const SirPeriodFamily *fam,
+                          SEXP initialSusceptibles, SEXP removalTimes,
+                          SEXP settings, SEXP priors, SEXP initialValues,
+                          SEXP iterations, SEXP burnIn, SEXP thin,
+                          SEXP sampleSize)
 {
     SamplerFrame f;
     frame_open(&f, fam->layout, initialSusceptibles, removalTimes, settings,
@@ -166,8 +281,10 @@ static SEXP slice_mh_sir(const SirPeriodFamily *fam, SEXP initialSusceptibles,
                     tl.susceptible, tl.infective);
     ShapeDensityData *record =
         (ShapeDensityData *) R_alloc(1, sizeof(ShapeDensityData));
+    ShapeState shapeState = {ARMS_LOW, ARMS_HIGH, 1.0};
 
     int accepted = 0;
+    frame_start_rng(&f);
     for (int i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(betaPrior[0] + n - 1, 1 / (betaPrior[1] + P));
         /* Gamma periods: shape n a from the periods' densities; Weibull:
@@ -181,10 +298,7 @@ static SEXP slice_mh_sir(const SirPeriodFamily *fam, SEXP initialSusceptibles,
         record->end = rem;
         record->prior = shapePrior;
         record->rate = theta;
-        double L, R;
-        double y = fam->shapeDensity(a, record) - exp_rand();
-        steppingOut(y, a, record, fam->shapeDensity, &L, &R);
-        steppingOutShrinkage(y, &a, record, fam->shapeDensity, L, R);
+        fam->shape->update(&a, record, fam->shapeDensity, &shapeState);
 
         par[0] = beta;
         par[1] = theta;
@@ -197,7 +311,7 @@ static SEXP slice_mh_sir(const SirPeriodFamily *fam, SEXP initialSusceptibles,
             int k = fam->isGamma ? (int) ceil(unif_rand() * (n - 1))
                                  : (int) floor(unif_rand() * n);
             double lower, upper;
-            if (rem[k] == 0.0) {
+            if (fam->zeroRemovalRule && rem[k] == 0.0) {
                 lower = earliest;
                 upper = I[k + 1];
             } else if (k == n - 1) {
@@ -217,10 +331,12 @@ static SEXP slice_mh_sir(const SirPeriodFamily *fam, SEXP initialSusceptibles,
                 accepted++;
             }
             if (fam->isGamma) {
-                /* Minus individual 0's infection time is its period up to
-                 * the time origin: gamma, given beta, theta and a. */
-                I[0] = -Rf_rgamma(a + firstPrior[0] - 1,
-                                  1 / (p * beta + theta + firstPrior[1]));
+                /* The time from individual 0's infection to the time origin
+                 * (or to the second infection) is gamma, given beta, theta
+                 * and a. */
+                double X = Rf_rgamma(a + firstPrior[0] - 1,
+                                     1 / (p * beta + theta + firstPrior[1]));
+                I[0] = fam->firstFromSecond ? I[1] - X : -X;
                 V[0] = I[0];
             }
             V[k] = I[k];
@@ -256,9 +372,9 @@ extern "C" SEXP gammaMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
                             SEXP iterations, SEXP burnIn, SEXP thin,
                             SEXP sampleSize)
 {
-    return slice_mh_sir(&gammaFamily, initialSusceptibles, removalTimes,
-                        settings, priors, initialValues, iterations, burnIn,
-                        thin, sampleSize);
+    return period_mh_sir(&gammaFamily, initialSusceptibles, removalTimes,
+                         settings, priors, initialValues, iterations, burnIn,
+                         thin, sampleSize);
 }
 
 extern "C" SEXP weibullMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
@@ -266,7 +382,28 @@ extern "C" SEXP weibullMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
                               SEXP iterations, SEXP burnIn, SEXP thin,
                               SEXP sampleSize)
 {
-    return slice_mh_sir(&weibullFamily, initialSusceptibles, removalTimes,
-                        settings, priors, initialValues, iterations, burnIn,
-                        thin, sampleSize);
+    return period_mh_sir(&weibullFamily, initialSusceptibles, removalTimes,
+                         settings, priors, initialValues, iterations, burnIn,
+                         thin, sampleSize);
+}
+
+extern "C" SEXP gammaMH_SIRars(SEXP initialSusceptibles, SEXP removalTimes,
+                               SEXP settings, SEXP priors, SEXP initialValues,
+                               SEXP iterations, SEXP burnIn, SEXP thin,
+                               SEXP sampleSize)
+{
+    return period_mh_sir(&gammaArsFamily, initialSusceptibles, removalTimes,
+                         settings, priors, initialValues, iterations, burnIn,
+                         thin, sampleSize);
+}
+
+extern "C" SEXP weibullMH_SIRars(SEXP initialSusceptibles,
+                                 SEXP removalTimes, SEXP settings,
+                                 SEXP priors, SEXP initialValues,
+                                 SEXP iterations, SEXP burnIn, SEXP thin,
+                                 SEXP sampleSize)
+{
+    return period_mh_sir(&weibullArsFamily, initialSusceptibles,
+                         removalTimes, settings, priors, initialValues,
+                         iterations, burnIn, thin, sampleSize);
 }
