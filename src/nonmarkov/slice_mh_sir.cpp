@@ -19,6 +19,7 @@
 
 #include "contagium.h"
 #include "frame.h"
+#include "shape_domain.h"
 
 typedef void (*SirLikelihoodFn)(double *, double *, double *, int *, int *,
                                 int *, double *, double *, double *,
@@ -78,9 +79,6 @@ static const SirPeriodFamily gammaFamily = {
 static const SirPeriodFamily weibullFamily = {
     &weibullSirLayout, weibullLikelihood_SIR, weiShapelkhoodARS, 0
 };
-
-/* The slice sampler's domain for the shape. */
-static const double SHAPE_LOW = 0.01, SHAPE_HIGH = 100.0;
 
 /* The limits the updates rely on, checked before the loop. */
 static void check_limits(const SamplerFrame *f, const SirPeriodFamily *fam,
