@@ -1,4 +1,5 @@
-# The native samplers behind sir_mcmc(), one entry per model and period.
+# The native samplers behind sir_mcmc() and seir_mcmc(), one entry per
+# model and period.
 # Everything that differs between the periods lives here: the routine
 # (wrapped, so that R CMD check sees each registered routine by name), the
 # chains of the native result under their user-facing names, the priors

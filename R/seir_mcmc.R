@@ -46,8 +46,11 @@
 #' With gamma or Weibull periods, keeping the cases' times in the order of
 #' their removals pairs infections and removals first in, first out, which
 #' favours regular infectious periods: the shape and \eqn{\theta}{theta}
-#' can come out biased upwards, while \eqn{\beta}{beta} and
-#' \eqn{R_0}{R0} are recovered well.
+#' come out far too large (under gamma periods often near the top of the
+#' shape's domain). On simulated epidemics \eqn{\beta}{beta} and
+#' \eqn{R_0}{R0} are recovered when the true periods are regular, and
+#' \eqn{R_0}{R0} under gamma periods of shape 2, while under Weibull
+#' periods of shape 2 both tend to come out somewhat low.
 #'
 #' Times are shifted so that the first removal is at time 0 before the
 #' sampler runs, and shifted back in the result. The times of the cases

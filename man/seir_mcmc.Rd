@@ -160,8 +160,11 @@ before it.
 With gamma or Weibull periods, keeping the cases' times in the order of
 their removals pairs infections and removals first in, first out, which
 favours regular infectious periods: the shape and \eqn{\theta}{theta}
-can come out biased upwards, while \eqn{\beta}{beta} and
-\eqn{R_0}{R0} are recovered well.
+come out far too large (under gamma periods often near the top of the
+shape's domain). On simulated epidemics \eqn{\beta}{beta} and
+\eqn{R_0}{R0} are recovered when the true periods are regular, and
+\eqn{R_0}{R0} under gamma periods of shape 2, while under Weibull
+periods of shape 2 both tend to come out somewhat low.
 
 Times are shifted so that the first removal is at time 0 before the
 sampler runs, and shifted back in the result. The times of the cases
@@ -197,6 +200,14 @@ an infection without an infective; no proposal is then possible and the
 run stops with an error naming the case, after a million attempts.
 \code{seir_mcmc()} warns of this. With a known latent period,
 \code{update_first = FALSE} avoids it.
+
+With gamma periods the direct draw redraws the first case's end of
+latency until it falls before case 2's infection. When the sampled
+periods are short and regular (a large shape, see above) while case 2 is
+infected well before the first removal, that is a far tail of the gamma
+distribution: after a million draws the run stops with an error naming
+the bound. This happens in ordinary fits; \code{update_first = FALSE} avoids
+it.
 }
 
 \examples{
