@@ -89,8 +89,9 @@
 #' periods are short and regular (a large shape, see above) while case 2 is
 #' infected well before the first removal, that is a far tail of the gamma
 #' distribution: after a million draws the run stops with an error naming
-#' the bound. This happens in ordinary fits; `update_first = FALSE` avoids
-#' it.
+#' the bound. This happens in ordinary fits, so with gamma periods the
+#' first case is moved by proposals by default (`update_first = FALSE`);
+#' `update_first = TRUE` asks for the direct draw.
 #'
 #' @inheritParams sir_mcmc
 #' @param removals Removal times of the cases, sorted in ascending order; at
@@ -144,9 +145,10 @@
 #' @param update_first If `TRUE`, the first case's times are drawn from
 #'   their conditional distribution every iteration. If `FALSE`: with
 #'   `latent_fixed()` the first case is moved by proposals like the others;
-#'   with a known mean its times stay at their starting values. Must be
-#'   `TRUE` when the latent rate is estimated; must be `FALSE` (the value
-#'   used when it is not given) with Weibull periods.
+#'   with a known mean its times stay at their starting values. By default
+#'   `TRUE` with exponential periods and `FALSE` with gamma and Weibull
+#'   periods (see the section on the first case). Must be `TRUE` when the
+#'   latent rate is estimated and `FALSE` with Weibull periods.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
 #'   infection and latency times (in shifted time).
 #' @return An object of class `contagium_fit` (see [sir_mcmc()]): the
@@ -174,6 +176,7 @@
 #' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
 #'                  latent = latent_fixed(1), period = "gamma",
 #'                  iterations = 3000, burn_in = 500)
+#' fit
 #' summary(fit)
 #' @export
 seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
@@ -181,9 +184,8 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       iterations = 20000, burn_in = 2000, thin = 1,
                       priors = list(), init = list(),
                       infectious_period = c(0, Inf), min_latent_period = 0,
-                      earliest_infection = NULL, update_first = TRUE,
+                      earliest_infection = NULL, update_first = NULL,
                       verbose = FALSE) {
-  first_given <- !missing(update_first)
   removals <- check_times(removals, "removals", sorted = TRUE, min_length = 3)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   latent <- check_latent(latent)
@@ -192,6 +194,7 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   run <- check_run_length(iterations, burn_in, thin)
   limits <- check_period_limits(infectious_period, "infectious_period")
   min_latent <- check_nonnegative(min_latent_period, "min_latent_period")
+  if (is.null(update_first)) update_first <- period == "exponential"
   update_first <- check_flag(update_first, "update_first")
   verbose <- check_flag(verbose, "verbose")
   m <- latent$mean
@@ -206,13 +209,10 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   layout <- sampler_layout(kind, period)
   # The Weibull sampler has no direct draw: it proposes the first case's
   # times like the others'.
-  if (period == "weibull") {
-    if (first_given && update_first) {
-      stop_arg("update_first", "must be FALSE with Weibull infectious ",
-               "periods: the first case is moved by proposals like the ",
-               "others")
-    }
-    update_first <- FALSE
+  if (period == "weibull" && update_first) {
+    stop_arg("update_first", "must be FALSE with Weibull infectious ",
+             "periods: the first case is moved by proposals like the ",
+             "others")
   }
   if (kind == "SEIR" && !update_first) {
     stop_arg("update_first", "must be TRUE when the latent rate is ",

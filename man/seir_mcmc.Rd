@@ -17,7 +17,7 @@ seir_mcmc(
   infectious_period = c(0, Inf),
   min_latent_period = 0,
   earliest_infection = NULL,
-  update_first = TRUE,
+  update_first = NULL,
   verbose = FALSE
 )
 }
@@ -92,9 +92,10 @@ starting infection time.}
 \item{update_first}{If \code{TRUE}, the first case's times are drawn from
 their conditional distribution every iteration. If \code{FALSE}: with
 \code{latent_fixed()} the first case is moved by proposals like the others;
-with a known mean its times stay at their starting values. Must be
-\code{TRUE} when the latent rate is estimated; must be \code{FALSE} (the value
-used when it is not given) with Weibull periods.}
+with a known mean its times stay at their starting values. By default
+\code{TRUE} with exponential periods and \code{FALSE} with gamma and Weibull
+periods (see the section on the first case). Must be \code{TRUE} when the
+latent rate is estimated and \code{FALSE} with Weibull periods.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
 infection and latency times (in shifted time).}
@@ -206,8 +207,9 @@ latency until it falls before case 2's infection. When the sampled
 periods are short and regular (a large shape, see above) while case 2 is
 infected well before the first removal, that is a far tail of the gamma
 distribution: after a million draws the run stops with an error naming
-the bound. This happens in ordinary fits; \code{update_first = FALSE} avoids
-it.
+the bound. This happens in ordinary fits, so with gamma periods the
+first case is moved by proposals by default (\code{update_first = FALSE});
+\code{update_first = TRUE} asks for the direct draw.
 }
 
 \examples{
@@ -226,6 +228,7 @@ epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
 fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
                  latent = latent_fixed(1), period = "gamma",
                  iterations = 3000, burn_in = 500)
+fit
 summary(fit)
 }
 \seealso{

@@ -419,10 +419,11 @@ test_that("seir_mcmc refuses bad gamma and Weibull settings by argument", {
                "`update_first` must be FALSE with Weibull")
   expect_s3_class(run(latent = fixed, period = "weibull",
                       update_first = FALSE), "contagium_fit")
-  expect_error(run(latent = fixed, period = "gamma",
+  expect_error(run(latent = fixed, period = "gamma", update_first = TRUE,
                    priors = list(theta = c(0.5, 0))),
                "`priors\\$theta` must have a first element .* above 0.99")
-  expect_s3_class(run(latent = fixed, period = "gamma", update_first = FALSE,
+  # By default the first case is proposed, and the draw's prior is free.
+  expect_s3_class(run(latent = fixed, period = "gamma",
                       priors = list(theta = c(0.5, 0))), "contagium_fit")
   expect_error(run(latent = fixed, period = "weibull",
                    priors = list(theta = c(1, 0))),
@@ -449,7 +450,7 @@ test_that("seir_mcmc refuses bad gamma and Weibull settings by argument", {
                                                        3.5, 5))),
                "`init\\$latency_times` gives case 6 no infectious period")
   # A direct draw that cannot reach case 2's infection stops the run.
-  expect_error(run(latent = fixed, period = "gamma",
+  expect_error(run(latent = fixed, period = "gamma", update_first = TRUE,
                    priors = list(theta = c(1, 1e6))),
                paste("gammaMH_fSEIR: no draw of the latency time of",
                      "individual 0 .* in 1000000 attempts .*",
@@ -464,7 +465,8 @@ test_that("seir_mcmc draws the first case directly under gamma periods", {
                        period = "gamma", rate = 2, shape = 2, min_cases = 30)
   set.seed(3)
   fit <- seir_mcmc(epi$removal_times, 120, latent = latent_fixed(0.2),
-                   period = "gamma", iterations = 1000, burn_in = 50)
+                   period = "gamma", iterations = 1000, burn_in = 50,
+                   update_first = TRUE)
   expect_true(all(is.finite(fit$log_likelihood)))
   # Before the first removal and, on average, before case 2's infection.
   expect_lt(fit$latency_times[1], epi$removal_times[1])
