@@ -326,6 +326,17 @@ test_that("entry checks and the bounded redraw name the value at fault", {
                    label = paste(period, case[[3]]))
     }
   }
+  # Limits of the direct draw that the run itself can break: a prior that
+  # pulls the shape towards 0.01 takes shape - 1 + theta[1] below 0, and a
+  # negative theta[2] can make the draw's rate negative.
+  drift <- list(infectionRate = c(1, 1), infectiousScale = c(1, 1),
+                infectiousShape = c(1000, 1), theta = c(0.5, 0))
+  expect_error(run_fseir("gamma", 50, priors = drift),
+               "gammaMH_fSEIR: the draw of the first latency time needs infectiousShape - 1 \\+ theta\\[1\\] > 0, got 0.[0-9]+ - 1 \\+ 0.5")
+  negative <- fseir_priors("gamma")
+  negative$theta <- c(1, -1e6)
+  expect_error(run_fseir("gamma", 10, priors = negative),
+               "1/m \\+ infectiousScale \\+ theta\\[2\\] > 0, got 1 \\+ .* \\+ -1e\\+06")
   # The first case of the gamma sampler can be proposed instead, and then
   # the direct draw's limits do not apply.
   still <- seir_settings(6, updateIniInfGibbs = 0L)
