@@ -1,5 +1,6 @@
-# The native samplers behind sir_mcmc(), one entry per model, period and
-# shape sampler ("slice" or "arms" for gamma and Weibull periods).
+# The native samplers behind sir_mcmc() and seir_mcmc(), one entry per
+# model, period and shape sampler ("slice" or "arms" for gamma and Weibull
+# SIR periods).
 # Everything that differs between them lives here: the routine
 # (wrapped, so that R CMD check sees each registered routine by name), the
 # chains of the native result under their user-facing names, the priors
@@ -46,32 +47,13 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       period = "gamma",
       chains = c(beta = "infRateSIR", theta = "infScaleSIR",
                  shape = "infShapeSIR"),
-      priors = list(
-        infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
-        infectious_scale = prior_pair("infectiousScale", c(0.001, 0.001)),
-        # The gamma sampler reads its shape prior as (rate, shape).
-        infectious_shape = prior_pair("infectiousShape", c(1, 0.001),
-                                      order = 2:1),
-        theta = prior_pair("theta", c(1, 0))
-      ),
-      init = list(
-        infectious_shape = start_shape(),
-        infectious_scale = start_value(
-          "infectiousScale", "theta",
-          function(mean_d, values) values$infectious_shape / mean_d)
-      ),
+      priors = gamma_period_priors(),
+      init = gamma_period_init(),
       check = function(priors, init, shifted, update) {
         check_origin_removals(shifted, update)
-        # a + a_0 > 1 must hold for every shape the slice sampler visits.
-        if (update && priors$theta[1] <= 1 - shape_domain[1]) {
-          stop_arg("priors$theta", "must have a first element (shape) ",
-                   "above ", 1 - shape_domain[1], ", so that shape + ",
-                   "priors$theta[1] > 1 for every shape in [",
-                   shape_domain[1], ", ", shape_domain[2], "]; got ",
-                   priors$theta[1])
-        }
+        check_first_shape_prior(priors, update)
       },
-      mean_period = function(draws) draws[, "shape"] / draws[, "theta"],
+      mean_period = gamma_mean_period,
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
         .C(C_gammaLkhood_SIR, p, i, r, m, ni, nr,
            logLikelihood = logLikelihood, t, c, s, n)
@@ -89,26 +71,12 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       period = "weibull",
       chains = c(beta = "infRateSIR", theta = "infScaleSIR",
                  shape = "infShapeSIR"),
-      priors = list(
-        infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
-        infectious_scale = prior_pair("infectiousScale", c(0.001, 0.001)),
-        infectious_shape = prior_pair("infectiousShape", c(1, 0.001))
-      ),
-      init = list(
-        infectious_shape = start_shape(),
-        infectious_scale = start_value(
-          "infectiousScale", "theta", function(mean_d, values) {
-            a <- values$infectious_shape
-            (gamma(1 + 1 / a) / mean_d)^a
-          })
-      ),
+      priors = weibull_period_priors(),
+      init = weibull_period_init(),
       check = function(priors, init, shifted, update) {
         check_origin_removals(shifted, update)
       },
-      mean_period = function(draws) {
-        a <- draws[, "shape"]
-        gamma(1 + 1 / a) * draws[, "theta"]^(-1 / a)
-      },
+      mean_period = weibull_mean_period,
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
         .C(C_weibullLkhood_SIR, p, i, r, m, ni, nr,
            logLikelihood = logLikelihood, t, c, s, n)
@@ -171,6 +139,31 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       prior_keys = c(infection_rate = "infectionRate",
                      removal_rate = "removalRate", theta = "theta")
     ),
+    fSEIR_gamma = seir_layout(
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_gammaMH_fSEIR, m, r, s, p, i, n, b, t, k)
+      },
+      name = "gammaMH_fSEIR",
+      chains = c(beta = "infRateSEIR", theta = "infScaleSEIR",
+                 shape = "infShapeSEIR"),
+      period = "gamma",
+      priors = gamma_period_priors(),
+      init = gamma_period_init(),
+      check = check_first_shape_prior,
+      mean_period = gamma_mean_period
+    ),
+    fSEIR_weibull = seir_layout(
+      routine = function(m, r, s, p, i, n, b, t, k) {
+        .Call(C_weibullMH_fSEIR, m, r, s, p, i, n, b, t, k)
+      },
+      name = "weibullMH_fSEIR",
+      chains = c(beta = "infRateSEIR", theta = "infScaleSEIR",
+                 shape = "infShapeSEIR"),
+      period = "weibull",
+      priors = weibull_period_priors(),
+      init = weibull_period_init(),
+      mean_period = weibull_mean_period
+    ),
     if (shape_sampler == "slice") {
       stop_arg("period", "'", period, "' is not available for the ", model,
                " model")
@@ -193,14 +186,113 @@ arms_twin <- function(slice, routine, name, check = slice$check) {
   slice
 }
 
-# The Markov SEIR samplers: seir_mcmc() checks their priors itself and
-# needs only the native key of each. The models are "SEIR" (latency rate
-# estimated), "fSEIR" (fixed latent period) and "vSEIR" (exponential latent
-# periods of known mean).
-seir_layout <- function(routine, name, chains, prior_keys) {
-  list(routine = routine, name = name, model = "SEIR",
-       period = "exponential", chains = chains, prior_keys = prior_keys,
-       mean_period = function(draws) 1 / draws[, "gamma"])
+# What the gamma and Weibull samplers, SIR and SEIR alike, share: the
+# priors (user name, native key, default, conversion), the starting shape
+# and second parameter with their defaults from the mean starting period,
+# and the mean period for the reproduction number.
+gamma_period_priors <- function() {
+  list(
+    infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
+    infectious_scale = prior_pair("infectiousScale", c(0.001, 0.001)),
+    # The gamma samplers read their shape prior as (rate, shape).
+    infectious_shape = prior_pair("infectiousShape", c(1, 0.001),
+                                  order = 2:1),
+    theta = prior_pair("theta", c(1, 0))
+  )
+}
+
+weibull_period_priors <- function() {
+  list(
+    infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
+    infectious_scale = prior_pair("infectiousScale", c(0.001, 0.001)),
+    infectious_shape = prior_pair("infectiousShape", c(1, 0.001))
+  )
+}
+
+gamma_period_init <- function() {
+  list(
+    infectious_shape = start_shape(),
+    infectious_scale = start_value(
+      "infectiousScale", "theta",
+      function(mean_d, values) values$infectious_shape / mean_d)
+  )
+}
+
+weibull_period_init <- function() {
+  list(
+    infectious_shape = start_shape(),
+    infectious_scale = start_value(
+      "infectiousScale", "theta", function(mean_d, values) {
+        a <- values$infectious_shape
+        (gamma(1 + 1 / a) / mean_d)^a
+      })
+  )
+}
+
+gamma_mean_period <- function(draws) draws[, "shape"] / draws[, "theta"]
+
+weibull_mean_period <- function(draws) {
+  a <- draws[, "shape"]
+  gamma(1 + 1 / a) * draws[, "theta"]^(-1 / a)
+}
+
+# The gamma samplers' direct draw of the first case's time has shape
+# a + a_0 - 1, which must be positive for every shape the slice sampler
+# visits.
+check_first_shape_prior <- function(priors, update) {
+  if (update && priors$theta[1] <= 1 - shape_domain[1]) {
+    stop_arg("priors$theta", "must have a first element (shape) ",
+             "above ", 1 - shape_domain[1], ", so that shape + ",
+             "priors$theta[1] > 1 for every shape in [",
+             shape_domain[1], ", ", shape_domain[2], "]; got ",
+             priors$theta[1])
+  }
+}
+
+# Checks the user's priors against a layout's table and returns them with
+# their native form (named by native key, in the sampler's order).
+layout_priors <- function(layout, priors) {
+  priors <- merge_options(priors, lapply(layout$priors, `[[`, "default"),
+                          "priors")
+  for (name in names(layout$priors)) {
+    priors[[name]] <- layout$priors[[name]]$check(priors[[name]],
+                                                  paste0("priors$", name))
+  }
+  native <- lapply(names(layout$priors), function(name) {
+    as.double(layout$priors[[name]]$native(priors[[name]]))
+  })
+  names(native) <- vapply(layout$priors, `[[`, "", "key")
+  list(priors = priors, native = native)
+}
+
+# The period's starting values (shape and second parameter): the user's,
+# checked, or the defaults that match the mean starting period `mean_d`.
+layout_start_values <- function(layout, init, mean_d) {
+  for (name in names(layout$init)) {
+    entry <- layout$init[[name]]
+    init[[name]] <- if (is.null(init[[name]])) {
+      entry$default(mean_d, init)
+    } else {
+      entry$check(init[[name]], paste0("init$", name))
+    }
+  }
+  init
+}
+
+# The SEIR samplers. For the Markov ones seir_mcmc() checks the priors
+# itself and needs only the native key of each (`prior_keys`); the gamma
+# and Weibull ones describe their priors and period starting values like
+# the SIR entries, with `check(priors, update_first)` for the limits of the
+# direct draw. The models are "SEIR" (latency rate estimated), "fSEIR"
+# (fixed latent period) and "vSEIR" (exponential latent periods of known
+# mean).
+seir_layout <- function(routine, name, chains, prior_keys = NULL,
+                        period = "exponential", priors = NULL, init = NULL,
+                        check = function(priors, update) invisible(),
+                        mean_period = function(draws) 1 / draws[, "gamma"]) {
+  list(routine = routine, name = name, model = "SEIR", period = period,
+       chains = chains, prior_keys = prior_keys, priors = priors,
+       init = init, check = check, mean_period = mean_period)
 }
 
 # The slice sampler moves the shape within these limits; ARMS draws it

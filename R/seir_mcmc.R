@@ -1,11 +1,24 @@
 #' Fit an SEIR epidemic model to removal times by MCMC
 #'
-#' Draws from the posterior distribution of the infection and removal rates
-#' and the unobserved infection times and ends of latent periods of a Markov
-#' SEIR epidemic observed only through the removal times of its cases. New
-#' infections occur at rate \eqn{\beta S I}{beta S I}; a new case is latent
-#' (infected, not yet infectious) for a latent period, then infectious for an
-#' exponential period with rate \eqn{\gamma}{gamma}, then removed.
+#' Draws from the posterior distribution of the infection rate, the
+#' infectious-period parameters and the unobserved infection times and ends
+#' of latent periods of an SEIR epidemic observed only through the removal
+#' times of its cases. New infections occur at rate
+#' \eqn{\beta S I}{beta S I}; a new case is latent (infected, not yet
+#' infectious) for a latent period, then infectious, then removed.
+#' Infectious periods are
+#' * `period = "exponential"` (the Markov model): exponential with rate
+#'   \eqn{\gamma}{gamma}, with any latent model below;
+#' * `period = "gamma"`: gamma with shape \eqn{a} and rate
+#'   \eqn{\theta}{theta}, with `latent_fixed(m)` only (native sampler
+#'   `gammaMH_fSEIR`);
+#' * `period = "weibull"`: Weibull with shape \eqn{a} and survival function
+#'   \eqn{\exp(-\theta d^a)}{exp(-theta d^a)}, with `latent_fixed(m)` only
+#'   (`weibullMH_fSEIR`).
+#'
+#' The gamma and Weibull periods are those of [sir_mcmc()] and of the
+#' `rate` and `shape` of [simulate_seir()]; their shape is updated by slice
+#' sampling within \[0.01, 100\].
 #'
 #' The latent period is chosen with `latent` (see [latent_exponential()]):
 #' * `latent_exponential()` (the default; also `"exponential"`):
@@ -13,17 +26,31 @@
 #'   along with \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler
 #'   `expMH_SEIR`);
 #' * `latent_fixed(m)`: every latent period lasts exactly `m`
-#'   (`expMH_fSEIR`);
+#'   (`expMH_fSEIR` with exponential periods);
 #' * `latent_exponential(mean = m)`: exponential latent periods with the
 #'   known mean `m` (`expMH_vSEIR`).
 #'
-#' Each iteration draws the rates from their gamma full conditionals, moves
-#' the times of one case (of cases 2 to n) by a Metropolis-Hastings step
-#' whose proposals are uniform between bounds set by the neighbouring cases
-#' and drawn again until the history is possible, and, with `update_first`,
-#' draws the first case's times from their exponential full conditional.
-#' With a fixed latent period only the end of latency moves; the infection
-#' is `m` before it.
+#' Each iteration draws the rates (\eqn{\beta}{beta} and \eqn{\gamma}{gamma}
+#' or \eqn{\theta}{theta}) from their gamma full conditionals, updates the
+#' shape (gamma and Weibull periods), moves the times of one case (of cases
+#' 2 to n) by a Metropolis-Hastings step whose proposals are uniform between
+#' bounds set by the neighbouring cases and drawn again until the history is
+#' possible, and, with `update_first`, draws the first case's times from
+#' their full conditional: exponential, or with gamma periods a gamma
+#' distribution truncated to end latency before case 2's infection (drawn
+#' again until it does, at most a million times). With Weibull periods there
+#' is no direct draw: any case can be moved, the first included. With a
+#' fixed latent period only the end of latency moves; the infection is `m`
+#' before it.
+#'
+#' With gamma or Weibull periods, keeping the cases' times in the order of
+#' their removals pairs infections and removals first in, first out, which
+#' favours regular infectious periods: the shape and \eqn{\theta}{theta}
+#' come out far too large (under gamma periods often near the top of the
+#' shape's domain). On simulated epidemics \eqn{\beta}{beta} and
+#' \eqn{R_0}{R0} are recovered when the true periods are regular, and
+#' \eqn{R_0}{R0} under gamma periods of shape 2, while under Weibull
+#' periods of shape 2 both tend to come out somewhat low.
 #'
 #' Times are shifted so that the first removal is at time 0 before the
 #' sampler runs, and shifted back in the result. The times of the cases
@@ -57,26 +84,54 @@
 #' `seir_mcmc()` warns of this. With a known latent period,
 #' `update_first = FALSE` avoids it.
 #'
+#' With gamma periods the direct draw redraws the first case's end of
+#' latency until it falls before case 2's infection. When the sampled
+#' periods are short and regular (a large shape, see above) while case 2 is
+#' infected well before the first removal, that is a far tail of the gamma
+#' distribution: after a million draws the run stops with an error naming
+#' the bound. This happens in ordinary fits, so with gamma periods the
+#' first case is moved by proposals by default (`update_first = FALSE`);
+#' `update_first = TRUE` asks for the direct draw.
+#'
 #' @inheritParams sir_mcmc
 #' @param removals Removal times of the cases, sorted in ascending order; at
 #'   least three, not all equal.
 #' @param latent The latent-period model: `latent_exponential()`,
 #'   `latent_exponential(mean = m)` or `latent_fixed(m)` (see
 #'   [latent_exponential()]).
+#' @param period Distribution of the infectious period: `"exponential"`,
+#'   `"gamma"` or `"weibull"` (the last two with `latent_fixed()` only).
 #' @param priors Named list of gamma priors, each `c(shape, rate)`:
-#'   `infection_rate` for \eqn{\beta}{beta}, `removal_rate` for
-#'   \eqn{\gamma}{gamma} and, when it is estimated, `latent_rate` for
-#'   \eqn{\delta}{delta} (all default `c(0.001, 0.001)`); and `theta`, two
-#'   non-negative numbers added to the rates of the direct draws of the
-#'   first case's end of latency and infection time (default `c(0, 0)`).
+#'   `infection_rate` for \eqn{\beta}{beta} (default `c(0.001, 0.001)`).
+#'   * Exponential periods: `removal_rate` for \eqn{\gamma}{gamma} and, when
+#'     it is estimated, `latent_rate` for \eqn{\delta}{delta} (both default
+#'     `c(0.001, 0.001)`); and `theta`, two non-negative numbers added to
+#'     the rates of the direct draws of the first case's end of latency and
+#'     infection time (default `c(0, 0)`).
+#'   * Gamma and Weibull periods: `infectious_scale` for
+#'     \eqn{\theta}{theta} (default `c(0.001, 0.001)`) and
+#'     `infectious_shape` for the shape (default `c(1, 0.001)`), as in
+#'     [sir_mcmc()].
+#'   * Gamma periods only: `theta`, a pair \eqn{(a_0, b_0)}{(a_0, b_0)}
+#'     giving the first case's direct draw: minus its end of latency is
+#'     drawn from the gamma distribution with shape \eqn{a + a_0 - 1}{a +
+#'     a_0 - 1} and rate \eqn{1/m + \theta + b_0}{1/m + theta + b_0}.
+#'     Default `c(1, 0)`; with `update_first` its first element must exceed
+#'     0.99 so that the shape is positive for every \eqn{a} the sampler
+#'     visits.
 #' @param init Named list of starting values: `infection_rate`,
-#'   `removal_rate`, `latent_rate` (estimated latent rate only),
+#'   `removal_rate` (exponential periods), `infectious_scale` and
+#'   `infectious_shape` (gamma and Weibull periods; the shape within
+#'   \[0.01, 100\]), `latent_rate` (estimated latent rate only),
 #'   `latency_times` (end of each case's latent period, ascending) and, when
 #'   the latent rate is estimated, `infection_times` (ascending); with a
 #'   known latent period each case starts infected `m` before its end of
 #'   latency. The times must form a possible history within the bounds of
 #'   the proposals. By default a history is built from the removal times and
-#'   the bounds, and the rates are set from it.
+#'   the bounds, and the rates are set from it: the period's parameters
+#'   match its mean infectious period (shape 1 by default), and
+#'   \eqn{\beta}{beta} gives \eqn{R_0 = 1}{R0 = 1}. With gamma and Weibull
+#'   periods every starting infectious period must be positive.
 #' @param infectious_period Shortest and longest infectious period a
 #'   proposal may create, `c(min, max)`; the maximum must be `Inf` with
 #'   `latent_fixed()`.
@@ -90,12 +145,16 @@
 #' @param update_first If `TRUE`, the first case's times are drawn from
 #'   their conditional distribution every iteration. If `FALSE`: with
 #'   `latent_fixed()` the first case is moved by proposals like the others;
-#'   with a known mean its times stay at their starting values. Must be
-#'   `TRUE` when the latent rate is estimated.
+#'   with a known mean its times stay at their starting values. By default
+#'   `TRUE` with exponential periods and `FALSE` with gamma and Weibull
+#'   periods (see the section on the first case). Must be `TRUE` when the
+#'   latent rate is estimated and `FALSE` with Weibull periods.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
 #'   infection and latency times (in shifted time).
 #' @return An object of class `contagium_fit` (see [sir_mcmc()]): the
-#'   chains of `beta`, `gamma` and, when estimated, `delta`; with a known
+#'   chains of `beta`, `gamma` and, when estimated, `delta` (exponential
+#'   periods) or of `beta`, `theta` and `shape` (gamma and Weibull
+#'   periods, with \eqn{R_0}{R0} from their mean period); with a known
 #'   latent period also the mean infection times (`infection_times`) and
 #'   ends of latency (`latency_times`) of each case; and `latent`, the
 #'   latent-period model.
@@ -109,25 +168,52 @@
 #'                  latent = latent_fixed(1), iterations = 3000,
 #'                  burn_in = 500)
 #' summary(fit)
+#'
+#' # Gamma infectious periods
+#' set.seed(2)
+#' epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
+#'                      period = "gamma", rate = 2, shape = 2, min_cases = 30)
+#' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
+#'                  latent = latent_fixed(1), period = "gamma",
+#'                  iterations = 3000, burn_in = 500)
+#' fit
+#' summary(fit)
 #' @export
 seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
+                      period = c("exponential", "gamma", "weibull"),
                       iterations = 20000, burn_in = 2000, thin = 1,
                       priors = list(), init = list(),
                       infectious_period = c(0, Inf), min_latent_period = 0,
-                      earliest_infection = NULL, update_first = TRUE,
+                      earliest_infection = NULL, update_first = NULL,
                       verbose = FALSE) {
   removals <- check_times(removals, "removals", sorted = TRUE, min_length = 3)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   latent <- check_latent(latent)
+  period <- match_choice(period, c("exponential", "gamma", "weibull"),
+                         "period")
   run <- check_run_length(iterations, burn_in, thin)
   limits <- check_period_limits(infectious_period, "infectious_period")
   min_latent <- check_nonnegative(min_latent_period, "min_latent_period")
+  if (is.null(update_first)) update_first <- period == "exponential"
   update_first <- check_flag(update_first, "update_first")
   verbose <- check_flag(verbose, "verbose")
   m <- latent$mean
   kind <- if (latent$family == "fixed") "fSEIR" else
     if (is.null(m)) "SEIR" else "vSEIR"
-  layout <- sampler_layout(kind, "exponential")
+  if (period != "exponential" && kind != "fSEIR") {
+    stop_arg("period", "\"", period, "\" infectious periods need a fixed ",
+             "latent period, `latent = latent_fixed(m)`; with ",
+             format(latent), " latent periods only \"exponential\" is ",
+             "available")
+  }
+  layout <- sampler_layout(kind, period)
+  # The Weibull sampler has no direct draw: it proposes the first case's
+  # times like the others'.
+  if (period == "weibull" && update_first) {
+    stop_arg("update_first", "must be FALSE with Weibull infectious ",
+             "periods: the first case is moved by proposals like the ",
+             "others")
+  }
   if (kind == "SEIR" && !update_first) {
     stop_arg("update_first", "must be TRUE when the latent rate is ",
              "estimated: the first case's times are always drawn directly")
@@ -159,22 +245,20 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
             call. = FALSE)
   }
 
-  prior_defaults <- list(infection_rate = c(0.001, 0.001),
-                         removal_rate = c(0.001, 0.001), theta = c(0, 0))
-  if (kind == "SEIR") prior_defaults$latent_rate <- c(0.001, 0.001)
-  priors <- merge_options(priors, prior_defaults, "priors")
-  for (name in setdiff(names(priors), "theta")) {
-    priors[[name]] <- check_prior_pair(priors[[name]],
-                                       paste0("priors$", name))
-  }
-  if (!is.numeric(priors$theta) || length(priors$theta) != 2L ||
-      anyNA(priors$theta) || !all(is.finite(priors$theta)) ||
-      any(priors$theta < 0)) {
-    stop_arg("priors$theta", "must be a pair of non-negative numbers")
+  markov <- period == "exponential"
+  if (markov) {
+    native_priors <- markov_seir_priors(priors, kind, layout)
+  } else {
+    checked <- layout_priors(layout, priors)
+    layout$check(checked$priors, update_first)
+    native_priors <- checked$native
   }
 
-  init_defaults <- list(infection_rate = NULL, removal_rate = NULL,
-                        latency_times = NULL)
+  init_defaults <- if (markov) {
+    list(infection_rate = NULL, removal_rate = NULL, latency_times = NULL)
+  } else {
+    empty_options(c("infection_rate", names(layout$init), "latency_times"))
+  }
   if (kind == "SEIR") {
     init_defaults <- c(init_defaults, list(latent_rate = NULL,
                                            infection_times = NULL))
@@ -198,11 +282,24 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                    first_proposed = first_proposed, fixed = kind == "fSEIR",
                    arg = start$arg)
 
-  removal_rate <- if (is.null(init$removal_rate)) {
-    1 / mean(shifted - start$latency)
+  mean_d <- mean(shifted - start$latency)
+  if (markov) {
+    removal_rate <- if (is.null(init$removal_rate)) {
+      1 / mean_d
+    } else {
+      check_positive(init$removal_rate, "init$removal_rate")
+    }
   } else {
-    check_positive(init$removal_rate, "init$removal_rate")
+    # The shape's log density takes the log of every infectious period.
+    short <- which(shifted - start$latency <= 0)
+    if (length(short)) {
+      stop_arg(start$arg, "gives case ", short[1], " no infectious period: ",
+               "it must become infectious before its removal")
+    }
+    init <- layout_start_values(layout, init, mean_d)
+    removal_rate <- 1 / mean_d
   }
+  # R0 of 1 for the starting history.
   infection_rate <- if (is.null(init$infection_rate)) {
     removal_rate / max(susceptibles, 1)
   } else {
@@ -219,15 +316,19 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   } else {
     settings$minInfPeriod <- limits[1]
   }
-  if (kind != "SEIR") {
-    settings$fixedLatent <- m
+  if (kind != "SEIR") settings$fixedLatent <- m
+  if (kind != "SEIR" && period != "weibull") {
     settings$updateIniInfGibbs <- as.integer(update_first)
   }
-  native_priors <- stats::setNames(priors[names(layout$prior_keys)],
-                                   layout$prior_keys)
   native_init <- list(latencyTimes = as.double(start$latency),
-                      infectionRate = infection_rate,
-                      removalRate = removal_rate)
+                      infectionRate = infection_rate)
+  if (markov) {
+    native_init$removalRate <- removal_rate
+  } else {
+    for (name in names(layout$init)) {
+      native_init[[layout$init[[name]]$key]] <- as.double(init[[name]])
+    }
+  }
   if (kind == "SEIR") {
     native_init$infectionTimes <- as.double(start$infection)
     native_init$latencyRate <- if (is.null(init$latent_rate)) {
@@ -236,12 +337,40 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
       check_positive(init$latent_rate, "init$latent_rate")
     }
   }
-  native <- run_sampler(layout, shifted, susceptibles, settings,
-                        native_priors, native_init, run$iterations,
-                        run$burn_in, run$thin)
+  native <- tryCatch(
+    run_sampler(layout, shifted, susceptibles, settings, native_priors,
+                native_init, run$iterations, run$burn_in, run$thin),
+    error = function(e) {
+      message <- conditionMessage(e)
+      if (grepl("no draw of the latency time of individual 0", message,
+                fixed = TRUE)) {
+        stop(message, "; `update_first = FALSE` moves the first case by ",
+             "proposals instead", call. = FALSE)
+      }
+      stop(e)
+    })
   new_contagium_fit(native, layout, run, removals = removals,
                     susceptibles = susceptibles, origin = origin,
                     proposals = run$iterations, latent = latent)
+}
+
+# The Markov samplers' priors: gamma pairs for the rates and `theta`, two
+# non-negative numbers added to the rates of the first case's direct draws.
+markov_seir_priors <- function(priors, kind, layout) {
+  prior_defaults <- list(infection_rate = c(0.001, 0.001),
+                         removal_rate = c(0.001, 0.001), theta = c(0, 0))
+  if (kind == "SEIR") prior_defaults$latent_rate <- c(0.001, 0.001)
+  priors <- merge_options(priors, prior_defaults, "priors")
+  for (name in setdiff(names(priors), "theta")) {
+    priors[[name]] <- check_prior_pair(priors[[name]],
+                                       paste0("priors$", name))
+  }
+  if (!is.numeric(priors$theta) || length(priors$theta) != 2L ||
+      anyNA(priors$theta) || !all(is.finite(priors$theta)) ||
+      any(priors$theta < 0)) {
+    stop_arg("priors$theta", "must be a pair of non-negative numbers")
+  }
+  stats::setNames(priors[names(layout$prior_keys)], layout$prior_keys)
 }
 
 check_period_limits <- function(x, arg) {

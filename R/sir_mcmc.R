@@ -182,12 +182,8 @@ sir_mcmc <- function(removals, susceptibles,
     infected_before - origin
   }
 
-  priors <- merge_options(priors, lapply(layout$priors, `[[`, "default"),
-                          "priors")
-  for (name in names(layout$priors)) {
-    priors[[name]] <- layout$priors[[name]]$check(priors[[name]],
-                                                  paste0("priors$", name))
-  }
+  checked <- layout_priors(layout, priors)
+  priors <- checked$priors
 
   period_init <- names(layout$init)
   init <- merge_options(init, empty_options(c("infection_rate", period_init,
@@ -207,15 +203,7 @@ sir_mcmc <- function(removals, susceptibles,
   }
   # Period parameters default to values that match the mean starting
   # period; beta to its Markov maximum-likelihood value for the start.
-  mean_d <- mean(shifted - times)
-  for (name in period_init) {
-    entry <- layout$init[[name]]
-    init[[name]] <- if (is.null(init[[name]])) {
-      entry$default(mean_d, init)
-    } else {
-      entry$check(init[[name]], paste0("init$", name))
-    }
-  }
+  init <- layout_start_values(layout, init, mean(shifted - times))
   infection_rate <- if (is.null(init$infection_rate)) {
     rates[["beta"]]
   } else {
@@ -229,10 +217,7 @@ sir_mcmc <- function(removals, susceptibles,
                    minimumLikelyInfectionTime =
                      earliest_infection(times, shifted),
                    initialInfected = 1L)
-  native_priors <- lapply(names(layout$priors), function(name) {
-    as.double(layout$priors[[name]]$native(priors[[name]]))
-  })
-  names(native_priors) <- vapply(layout$priors, `[[`, "", "key")
+  native_priors <- checked$native
   native_init <- c(list(infectionTimes = as.double(times),
                         infectionRate = infection_rate),
                    lapply(init[period_init], as.double))

@@ -8,6 +8,7 @@ seir_mcmc(
   removals,
   susceptibles,
   latent = latent_exponential(),
+  period = c("exponential", "gamma", "weibull"),
   iterations = 20000,
   burn_in = 2000,
   thin = 1,
@@ -16,7 +17,7 @@ seir_mcmc(
   infectious_period = c(0, Inf),
   min_latent_period = 0,
   earliest_infection = NULL,
-  update_first = TRUE,
+  update_first = NULL,
   verbose = FALSE
 )
 }
@@ -31,6 +32,9 @@ counting the initial case (119 for \link{abakaliki}).}
 \code{latent_exponential(mean = m)} or \code{latent_fixed(m)} (see
 \code{\link[=latent_exponential]{latent_exponential()}}).}
 
+\item{period}{Distribution of the infectious period: \code{"exponential"},
+\code{"gamma"} or \code{"weibull"} (the last two with \code{latent_fixed()} only).}
+
 \item{iterations}{Number of MCMC iterations.}
 
 \item{burn_in}{Number of initial iterations to discard.}
@@ -38,20 +42,39 @@ counting the initial case (119 for \link{abakaliki}).}
 \item{thin}{Keep every \code{thin}-th iteration after the burn-in.}
 
 \item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
-\code{infection_rate} for \eqn{\beta}{beta}, \code{removal_rate} for
-\eqn{\gamma}{gamma} and, when it is estimated, \code{latent_rate} for
-\eqn{\delta}{delta} (all default \code{c(0.001, 0.001)}); and \code{theta}, two
-non-negative numbers added to the rates of the direct draws of the
-first case's end of latency and infection time (default \code{c(0, 0)}).}
+\code{infection_rate} for \eqn{\beta}{beta} (default \code{c(0.001, 0.001)}).
+\itemize{
+\item Exponential periods: \code{removal_rate} for \eqn{\gamma}{gamma} and, when
+it is estimated, \code{latent_rate} for \eqn{\delta}{delta} (both default
+\code{c(0.001, 0.001)}); and \code{theta}, two non-negative numbers added to
+the rates of the direct draws of the first case's end of latency and
+infection time (default \code{c(0, 0)}).
+\item Gamma and Weibull periods: \code{infectious_scale} for
+\eqn{\theta}{theta} (default \code{c(0.001, 0.001)}) and
+\code{infectious_shape} for the shape (default \code{c(1, 0.001)}), as in
+\code{\link[=sir_mcmc]{sir_mcmc()}}.
+\item Gamma periods only: \code{theta}, a pair \eqn{(a_0, b_0)}{(a_0, b_0)}
+giving the first case's direct draw: minus its end of latency is
+drawn from the gamma distribution with shape \eqn{a + a_0 - 1}{a +
+    a_0 - 1} and rate \eqn{1/m + \theta + b_0}{1/m + theta + b_0}.
+Default \code{c(1, 0)}; with \code{update_first} its first element must exceed
+0.99 so that the shape is positive for every \eqn{a} the sampler
+visits.
+}}
 
 \item{init}{Named list of starting values: \code{infection_rate},
-\code{removal_rate}, \code{latent_rate} (estimated latent rate only),
+\code{removal_rate} (exponential periods), \code{infectious_scale} and
+\code{infectious_shape} (gamma and Weibull periods; the shape within
+[0.01, 100]), \code{latent_rate} (estimated latent rate only),
 \code{latency_times} (end of each case's latent period, ascending) and, when
 the latent rate is estimated, \code{infection_times} (ascending); with a
 known latent period each case starts infected \code{m} before its end of
 latency. The times must form a possible history within the bounds of
 the proposals. By default a history is built from the removal times and
-the bounds, and the rates are set from it.}
+the bounds, and the rates are set from it: the period's parameters
+match its mean infectious period (shape 1 by default), and
+\eqn{\beta}{beta} gives \eqn{R_0 = 1}{R0 = 1}. With gamma and Weibull
+periods every starting infectious period must be positive.}
 
 \item{infectious_period}{Shortest and longest infectious period a
 proposal may create, \code{c(min, max)}; the maximum must be \code{Inf} with
@@ -69,28 +92,47 @@ starting infection time.}
 \item{update_first}{If \code{TRUE}, the first case's times are drawn from
 their conditional distribution every iteration. If \code{FALSE}: with
 \code{latent_fixed()} the first case is moved by proposals like the others;
-with a known mean its times stay at their starting values. Must be
-\code{TRUE} when the latent rate is estimated.}
+with a known mean its times stay at their starting values. By default
+\code{TRUE} with exponential periods and \code{FALSE} with gamma and Weibull
+periods (see the section on the first case). Must be \code{TRUE} when the
+latent rate is estimated and \code{FALSE} with Weibull periods.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
 infection and latency times (in shifted time).}
 }
 \value{
 An object of class \code{contagium_fit} (see \code{\link[=sir_mcmc]{sir_mcmc()}}): the
-chains of \code{beta}, \code{gamma} and, when estimated, \code{delta}; with a known
+chains of \code{beta}, \code{gamma} and, when estimated, \code{delta} (exponential
+periods) or of \code{beta}, \code{theta} and \code{shape} (gamma and Weibull
+periods, with \eqn{R_0}{R0} from their mean period); with a known
 latent period also the mean infection times (\code{infection_times}) and
 ends of latency (\code{latency_times}) of each case; and \code{latent}, the
 latent-period model.
 }
 \description{
-Draws from the posterior distribution of the infection and removal rates
-and the unobserved infection times and ends of latent periods of a Markov
-SEIR epidemic observed only through the removal times of its cases. New
-infections occur at rate \eqn{\beta S I}{beta S I}; a new case is latent
-(infected, not yet infectious) for a latent period, then infectious for an
-exponential period with rate \eqn{\gamma}{gamma}, then removed.
+Draws from the posterior distribution of the infection rate, the
+infectious-period parameters and the unobserved infection times and ends
+of latent periods of an SEIR epidemic observed only through the removal
+times of its cases. New infections occur at rate
+\eqn{\beta S I}{beta S I}; a new case is latent (infected, not yet
+infectious) for a latent period, then infectious, then removed.
+Infectious periods are
+\itemize{
+\item \code{period = "exponential"} (the Markov model): exponential with rate
+\eqn{\gamma}{gamma}, with any latent model below;
+\item \code{period = "gamma"}: gamma with shape \eqn{a} and rate
+\eqn{\theta}{theta}, with \code{latent_fixed(m)} only (native sampler
+\code{gammaMH_fSEIR});
+\item \code{period = "weibull"}: Weibull with shape \eqn{a} and survival function
+\eqn{\exp(-\theta d^a)}{exp(-theta d^a)}, with \code{latent_fixed(m)} only
+(\code{weibullMH_fSEIR}).
+}
 }
 \details{
+The gamma and Weibull periods are those of \code{\link[=sir_mcmc]{sir_mcmc()}} and of the
+\code{rate} and \code{shape} of \code{\link[=simulate_seir]{simulate_seir()}}; their shape is updated by slice
+sampling within [0.01, 100].
+
 The latent period is chosen with \code{latent} (see \code{\link[=latent_exponential]{latent_exponential()}}):
 \itemize{
 \item \code{latent_exponential()} (the default; also \code{"exponential"}):
@@ -98,18 +140,32 @@ exponential latent periods whose rate \eqn{\delta}{delta} is estimated
 along with \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler
 \code{expMH_SEIR});
 \item \code{latent_fixed(m)}: every latent period lasts exactly \code{m}
-(\code{expMH_fSEIR});
+(\code{expMH_fSEIR} with exponential periods);
 \item \code{latent_exponential(mean = m)}: exponential latent periods with the
 known mean \code{m} (\code{expMH_vSEIR}).
 }
 
-Each iteration draws the rates from their gamma full conditionals, moves
-the times of one case (of cases 2 to n) by a Metropolis-Hastings step
-whose proposals are uniform between bounds set by the neighbouring cases
-and drawn again until the history is possible, and, with \code{update_first},
-draws the first case's times from their exponential full conditional.
-With a fixed latent period only the end of latency moves; the infection
-is \code{m} before it.
+Each iteration draws the rates (\eqn{\beta}{beta} and \eqn{\gamma}{gamma}
+or \eqn{\theta}{theta}) from their gamma full conditionals, updates the
+shape (gamma and Weibull periods), moves the times of one case (of cases
+2 to n) by a Metropolis-Hastings step whose proposals are uniform between
+bounds set by the neighbouring cases and drawn again until the history is
+possible, and, with \code{update_first}, draws the first case's times from
+their full conditional: exponential, or with gamma periods a gamma
+distribution truncated to end latency before case 2's infection (drawn
+again until it does, at most a million times). With Weibull periods there
+is no direct draw: any case can be moved, the first included. With a
+fixed latent period only the end of latency moves; the infection is \code{m}
+before it.
+
+With gamma or Weibull periods, keeping the cases' times in the order of
+their removals pairs infections and removals first in, first out, which
+favours regular infectious periods: the shape and \eqn{\theta}{theta}
+come out far too large (under gamma periods often near the top of the
+shape's domain). On simulated epidemics \eqn{\beta}{beta} and
+\eqn{R_0}{R0} are recovered when the true periods are regular, and
+\eqn{R_0}{R0} under gamma periods of shape 2, while under Weibull
+periods of shape 2 both tend to come out somewhat low.
 
 Times are shifted so that the first removal is at time 0 before the
 sampler runs, and shifted back in the result. The times of the cases
@@ -145,6 +201,15 @@ an infection without an infective; no proposal is then possible and the
 run stops with an error naming the case, after a million attempts.
 \code{seir_mcmc()} warns of this. With a known latent period,
 \code{update_first = FALSE} avoids it.
+
+With gamma periods the direct draw redraws the first case's end of
+latency until it falls before case 2's infection. When the sampled
+periods are short and regular (a large shape, see above) while case 2 is
+infected well before the first removal, that is a far tail of the gamma
+distribution: after a million draws the run stops with an error naming
+the bound. This happens in ordinary fits, so with gamma periods the
+first case is moved by proposals by default (\code{update_first = FALSE});
+\code{update_first = TRUE} asks for the direct draw.
 }
 
 \examples{
@@ -154,6 +219,16 @@ epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
 fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
                  latent = latent_fixed(1), iterations = 3000,
                  burn_in = 500)
+summary(fit)
+
+# Gamma infectious periods
+set.seed(2)
+epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
+                     period = "gamma", rate = 2, shape = 2, min_cases = 30)
+fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
+                 latent = latent_fixed(1), period = "gamma",
+                 iterations = 3000, burn_in = 500)
+fit
 summary(fit)
 }
 \seealso{

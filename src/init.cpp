@@ -32,7 +32,8 @@ static R_NativePrimitiveArgType rateMixLkhoodSirTypes[] = {
     INTSXP, INTSXP, INTSXP
 };
 
-/* SEIR likelihoods; the sampler-internal forms are registered for tests. */
+/* SEIR likelihoods; the sampler-internal forms are registered for tests
+ * (the gamma and Weibull fixed-latent forms share the known-latent types). */
 static R_NativePrimitiveArgType expLkhoodSeirTypes[] = {
     REALSXP, REALSXP, REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP,
     REALSXP, INTSXP, INTSXP, INTSXP, INTSXP
@@ -76,6 +77,8 @@ static const R_CMethodDef cEntries[] = {
     C_ENTRY(weibullLkhood_SIR, slicePeriodLkhoodTypes),
     C_ENTRY(gammaLikelihood_SIR, slicePeriodLikelihoodTypes),
     C_ENTRY(weibullLikelihood_SIR, slicePeriodLikelihoodTypes),
+    C_ENTRY(gammaLikelihood_fSEIR, expLkhoodMHKnownLatentTypes),
+    C_ENTRY(weibullLikelihood_fSEIR, expLkhoodMHKnownLatentTypes),
     {NULL, NULL, 0, NULL}
 };
 
@@ -88,6 +91,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(weibullMH_SIR, 9),
     CALL_ENTRY(gammaMH_SIRars, 9),
     CALL_ENTRY(weibullMH_SIRars, 9),
+    CALL_ENTRY(gammaMH_fSEIR, 9),
+    CALL_ENTRY(weibullMH_fSEIR, 9),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
     CALL_ENTRY(arms_seed_set, 1),

@@ -321,6 +321,44 @@ SEXP weibullMH_SIRars(SEXP initialSusceptibles, SEXP removalTimes,
                       SEXP settings, SEXP priors, SEXP initialValues,
                       SEXP iterations, SEXP burnIn, SEXP thin,
                       SEXP sampleSize);
+/* ------------------------------------------------------------------------
+ * Non-Markov SEIR with a known latent period m: gamma and Weibull
+ * infectious periods.
+ * ------------------------------------------------------------------------ */
+
+/* Log-likelihoods of a complete SEIR history with every latent period of
+ * length m and gamma (shape alpha, rate lambda) or Weibull (survival
+ * exp(-lambda d^alpha)) infectious periods; parameters = (beta, 1/m,
+ * lambda, alpha). Arguments as for expLkhoodMH_fSEIR; periodStatistic
+ * receives the sum of the infectious periods d (gamma) or of d^alpha
+ * (Weibull). With alpha = 1 both equal expLkhoodMH_fSEIR with removal rate
+ * lambda. */
+void gammaLikelihood_fSEIR(double *parameters, double *infectionTimes,
+                           double *latencyTimes, double *removalTimes,
+                           int *initialSusceptibles, int *n, int *nR,
+                           double *infectionPressure, double *periodStatistic,
+                           double *logLikelihood, double *eventTimes,
+                           int *eventCodes, int *susceptibleCounts,
+                           int *exposedCounts, int *infectiveCounts);
+void weibullLikelihood_fSEIR(double *parameters, double *infectionTimes,
+                             double *latencyTimes, double *removalTimes,
+                             int *initialSusceptibles, int *n, int *nR,
+                             double *infectionPressure,
+                             double *periodStatistic, double *logLikelihood,
+                             double *eventTimes, int *eventCodes,
+                             int *susceptibleCounts, int *exposedCounts,
+                             int *infectiveCounts);
+
+/* MCMC samplers for a known latent period with gamma or Weibull infectious
+ * periods, the shape updated by slice sampling; the nine arguments of
+ * expMH_SIR. */
+SEXP gammaMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
+                   SEXP settings, SEXP priors, SEXP initialValues,
+                   SEXP iterations, SEXP burnIn, SEXP thin, SEXP sampleSize);
+SEXP weibullMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
+                     SEXP settings, SEXP priors, SEXP initialValues,
+                     SEXP iterations, SEXP burnIn, SEXP thin,
+                     SEXP sampleSize);
 
 /* Other packages (LinkingTo: contagium) reach the slice routines and the
  * shape densities through R's registry of C-callable routines, under the

@@ -68,13 +68,18 @@ void seir_require_start_inside(const SamplerFrame *f, const char *what,
                    upper);
 }
 
+int seir_attempts_exhausted(int *attempts)
+{
+    if (*attempts % 65536 == 65535) R_CheckUserInterrupt();
+    return ++*attempts >= SEIR_MAX_ATTEMPTS;
+}
+
 void seir_count_attempt(const SamplerFrame *f, int *attempts, int k,
                         const char *what, double lower, double upper,
                         const double *inf, const double *lat,
                         const TimelineScratch *tl)
 {
-    if (*attempts % 65536 == 65535) R_CheckUserInterrupt();
-    if (++*attempts < SEIR_MAX_ATTEMPTS) return;
+    if (!seir_attempts_exhausted(attempts)) return;
     /* An error here unwinds the frame's protections; R's random state is
      * not written back, as with any error raised by the call. Say why when
      * the current history itself has become infeasible: the direct draw of

@@ -31,6 +31,12 @@ void seir_require_start_inside(const SamplerFrame *f, const char *what,
                                int k, double value, double lower,
                                double upper);
 
+/* Counts one more draw of a value that is drawn again until it meets a
+ * condition, and lets the user interrupt a long search; returns non-zero
+ * once SEIR_MAX_ATTEMPTS draws have been made, when the caller raises an
+ * error saying what could not be drawn. */
+int seir_attempts_exhausted(int *attempts);
+
 /* Counts one more attempt at a proposal for individual k; raises an R
  * error naming the individual and the interval when the bound is reached
  * (and the individual at fault when the current history (inf, lat) is

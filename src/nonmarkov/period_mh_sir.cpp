@@ -28,6 +28,7 @@
 
 #include "contagium.h"
 #include "frame.h"
+#include "shape_domain.h"
 
 typedef void (*SirLikelihoodFn)(double *, double *, double *, int *, int *,
                                 int *, double *, double *, double *,
@@ -112,9 +113,6 @@ static const SamplerLayout weibullSirArsLayout = {
     weibullSirKeys, (int) (sizeof weibullSirKeys / sizeof weibullSirKeys[0])
 };
 
-/* The slice sampler's domain for the shape. */
-static const double SLICE_LOW = 0.01, SLICE_HIGH = 100.0;
-
 /* ARMS draws the shape within [2^-52, 10] from 10 equally spaced points. */
 static const double ARMS_LOW = 2.220446049250313e-16, ARMS_HIGH = 10.0;
 static const int ARMS_POINTS = 10;
@@ -142,9 +140,9 @@ static void arms_update(double *a, ShapeDensityData *record,
 
 static void slice_start(const SamplerFrame *f, double a)
 {
-    if (!(a >= SLICE_LOW && a <= SLICE_HIGH))
+    if (!(a >= SHAPE_LOW && a <= SHAPE_HIGH))
         frame_fail(f, "initialValues$infectiousShape must lie in [%g, %g], "
-                   "got %g", SLICE_LOW, SLICE_HIGH, a);
+                   "got %g", SHAPE_LOW, SHAPE_HIGH, a);
 }
 
 static void slice_first(const SamplerFrame *f, double a, double firstShape)

@@ -47,9 +47,10 @@ run_native <- function(sampler, iterations, removals = small_removals,
                        settings = seir_settings(length(removals)),
                        init = small_init(), susceptibles = 10L,
                        burn_in = 1L, thin = 1L,
-                       size = (iterations - burn_in) %/% thin + 1L) {
+                       size = (iterations - burn_in) %/% thin + 1L,
+                       priors = seir_priors) {
   routine <- get(paste0("C_", sampler), asNamespace("contagium"))
-  .Call(routine, susceptibles, removals, settings, seir_priors, init,
+  .Call(routine, susceptibles, removals, settings, priors, init,
         as.integer(iterations), as.integer(burn_in), as.integer(thin),
         as.integer(size))
 }

@@ -1,0 +1,327 @@
+/*
+ * gammaMH_fSEIR and weibullMH_fSEIR: MCMC for the SEIR model in which every
+ * latent period has the known length m ("fixedLatent") and infectious
+ * periods are gamma or Weibull (shape alpha, second parameter lambda),
+ * observed through removal times.
+ *
+ * Each iteration draws beta and lambda from their gamma full conditionals,
+ * updates alpha by slice sampling of its log density, and moves one
+ * individual's latency time by the Metropolis-Hastings step of expMH_fSEIR
+ * (same bounds, same feasibility redraws). The gamma sampler, with
+ * "updateIniInfGibbs" non-zero, never proposes individual 0 but draws its
+ * latency time from its truncated gamma conditional every iteration; the
+ * Weibull sampler proposes every individual and has no direct draw.
+ */
+#include <math.h>
+
+#include <R.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include "contagium.h"
+#include "frame.h"
+#include "shape_domain.h"
+#include "../markov/fixed_latent_proposal.h"
+#include "../markov/seir_moves.h"
+
+typedef void (*FseirLikelihoodFn)(double *, double *, double *, double *,
+                                  int *, int *, int *, double *, double *,
+                                  double *, double *, int *, int *, int *,
+                                  int *);
+
+typedef struct {
+    const SamplerLayout *layout;
+    FseirLikelihoodFn likelihood;
+    LogDensityFn shapeDensity;
+    int isGamma;  /* the gamma sampler's variants of the steps below */
+} FseirPeriodFamily;
+
+static const FrameKey gammaFseirKeys[] = {
+    {LIST_SETTINGS, "verbose", KEY_INTEGER},
+    {LIST_SETTINGS, "fixedLatent", KEY_SCALAR},
+    {LIST_SETTINGS, "minInfPeriod", KEY_SCALAR},
+    {LIST_SETTINGS, "updateIniInfGibbs", KEY_INTEGER},
+    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
+    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
+    {LIST_PRIORS, "infectionRate", KEY_PAIR},
+    {LIST_PRIORS, "infectiousScale", KEY_PAIR},
+    {LIST_PRIORS, "infectiousShape", KEY_PAIR},
+    {LIST_PRIORS, "theta", KEY_TWO},
+    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL},
+    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "infectiousScale", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "infectiousShape", KEY_SCALAR},
+};
+
+/* The Weibull sampler has no direct draw: no "updateIniInfGibbs", no
+ * "theta". */
+static const FrameKey weibullFseirKeys[] = {
+    {LIST_SETTINGS, "verbose", KEY_INTEGER},
+    {LIST_SETTINGS, "fixedLatent", KEY_SCALAR},
+    {LIST_SETTINGS, "minInfPeriod", KEY_SCALAR},
+    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
+    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
+    {LIST_PRIORS, "infectionRate", KEY_PAIR},
+    {LIST_PRIORS, "infectiousScale", KEY_PAIR},
+    {LIST_PRIORS, "infectiousShape", KEY_PAIR},
+    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL},
+    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "infectiousScale", KEY_SCALAR},
+    {LIST_INITIAL_VALUES, "infectiousShape", KEY_SCALAR},
+};
+
+/* The k = 1 row of the proposal reads individual 2's latency time. */
+static const SamplerLayout gammaFseirLayout = {
+    "gammaMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0,
+    gammaFseirKeys, (int) (sizeof gammaFseirKeys / sizeof gammaFseirKeys[0])
+};
+
+static const SamplerLayout weibullFseirLayout = {
+    "weibullMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0,
+    weibullFseirKeys,
+    (int) (sizeof weibullFseirKeys / sizeof weibullFseirKeys[0])
+};
+
+static const FseirPeriodFamily gammaFamily = {
+    &gammaFseirLayout, gammaLikelihood_fSEIR, gammaShapelkhoodARS, 1
+};
+
+static const FseirPeriodFamily weibullFamily = {
+    &weibullFseirLayout, weibullLikelihood_fSEIR, weiShapelkhoodARS, 0
+};
+
+/* The limits the updates rely on beyond those of the proposal, checked
+ * before the loop: a shape the slice sampler can start from, a proper
+ * gamma for the direct draw, and positive infectious periods (the shape
+ * density takes their logarithms). */
+static void check_limits(const SamplerFrame *f, int direct, double alpha,
+                         const double *theta, const double *lat)
+{
+    if (!(alpha >= SHAPE_LOW && alpha <= SHAPE_HIGH))
+        frame_fail(f, "initialValues$infectiousShape must lie in [%g, %g], "
+                   "got %g", SHAPE_LOW, SHAPE_HIGH, alpha);
+    const double *rem = f->removalTimes;
+    if (direct) {
+        if (!(alpha - 1 + theta[0] > 0))
+            frame_fail(f, "infectiousShape - 1 + theta[1] must be positive "
+                       "for the draw of the first latency time, got %g - 1 "
+                       "+ %g", alpha, theta[0]);
+        /* The draw puts individual 0's latency time at or below 0. */
+        if (!(rem[0] >= 0))
+            frame_fail(f, "the direct draw of the first latency time needs "
+                       "the first removal time at or after 0, not %g",
+                       rem[0]);
+    }
+    for (int j = 0; j < f->n; j++)
+        if (!(rem[j] - lat[j] > 0))
+            frame_fail(f, "the starting infectious period of individual %d "
+                       "must be positive: latency time %g, removal time %g",
+                       j, lat[j], rem[j]);
+}
+
+/* Individual 0's latency time: minus a gamma variate with shape alpha - 1 +
+ * theta0 and rate 1/m + lambda + theta1, drawn again until it lies at or
+ * below individual 1's infection time; 0 when that time is not negative. */
+static double draw_first_latency(const SamplerFrame *f, double alpha,
+                                 double lambda, double m,
+                                 const double *theta, double bound)
+{
+    double shape = alpha - 1 + theta[0];
+    /* The slice sampler can take the shape below 1 - theta0. */
+    if (!(shape > 0))
+        frame_fail(f, "the draw of the first latency time needs "
+                   "infectiousShape - 1 + theta[1] > 0, got %g - 1 + %g",
+                   alpha, theta[0]);
+    double rate = 1 / m + lambda + theta[1];
+    if (!(rate > 0))
+        frame_fail(f, "the draw of the first latency time needs 1/m + "
+                   "infectiousScale + theta[2] > 0, got %g + %g + %g", 1 / m,
+                   lambda, theta[1]);
+    double scale = 1 / rate;
+    double x = 0.0;
+    int attempts = 0;
+    while (x > bound) {
+        x = -Rf_rgamma(shape, scale);
+        if (x > bound && seir_attempts_exhausted(&attempts))
+            frame_fail(f, "no draw of the latency time of individual 0 at or "
+                       "below the infection time of individual 1 (%g) in %d "
+                       "attempts (gamma shape %g, rate %g)", bound,
+                       SEIR_MAX_ATTEMPTS, shape, rate);
+    }
+    if (!(x < f->removalTimes[0]))
+        frame_fail(f, "the draw of the first latency time (%g) leaves "
+                   "individual 0 no infectious period before its removal at "
+                   "%g", x, f->removalTimes[0]);
+    return x;
+}
+
+static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
+                           SEXP initialSusceptibles, SEXP removalTimes,
+                           SEXP settings, SEXP priors, SEXP initialValues,
+                           SEXP iterations, SEXP burnIn, SEXP thin,
+                           SEXP sampleSize)
+{
+    SamplerFrame f;
+    frame_open(&f, fam->layout, initialSusceptibles, removalTimes, settings,
+               priors, initialValues, iterations, burnIn, thin, sampleSize);
+    FixedLatentLimits lim;
+    double m = frame_scalar(&f, LIST_SETTINGS, "fixedLatent");
+    lim.latent = m;
+    lim.minInfectious = frame_scalar(&f, LIST_SETTINGS, "minInfPeriod");
+    lim.earliest = frame_scalar(&f, LIST_SETTINGS,
+                                "minimumLikelyInfectionTime");
+    /* Only the gamma sampler draws individual 0 directly. */
+    int u = fam->isGamma ? frame_integer(&f, LIST_SETTINGS,
+                                         "updateIniInfGibbs") : 0;
+    int n = f.n, s = f.initialSusceptibles;
+    if (!(m > 0) || !R_FINITE(m))
+        frame_fail(&f, "settings$fixedLatent must be a positive number, "
+                   "not %g", m);
+
+    SEXP logLikChain, betaChain, lambdaChain, shapeChain, meanInf, meanLat;
+    double *logLik = frame_chain(&f, &logLikChain);
+    double *betas = frame_chain(&f, &betaChain);
+    double *lambdas = frame_chain(&f, &lambdaChain);
+    double *shapes = frame_chain(&f, &shapeChain);
+    double *par = frame_reals(&f, 4, NULL);
+    double *inf = frame_reals(&f, n, NULL);
+    double *lat = frame_reals(&f, n, NULL);
+    double *propInf = frame_reals(&f, n, NULL);
+    double *propLat = frame_reals(&f, n, NULL);
+    double *sumInf = frame_reals(&f, n, &meanInf);
+    double *sumLat = frame_reals(&f, n, &meanLat);
+    double *U = frame_reals(&f, n, NULL);
+    const double *start = frame_values(&f, LIST_INITIAL_VALUES,
+                                       "latencyTimes");
+    const double *before = frame_values(&f, LIST_SETTINGS,
+                                        "infectedBeforeDay");
+    for (int j = 0; j < n; j++) {
+        lat[j] = propLat[j] = start[j];
+        inf[j] = propInf[j] = lat[j] - m;
+        U[j] = before[j];
+    }
+    TimelineScratch tl;
+    frame_timeline(&f, 3 * n, 1, &tl);
+
+    double betaPrior[2], lambdaPrior[2], theta[2] = {0.0, 0.0};
+    double *shapePrior = (double *) R_alloc(2, sizeof(double));
+    frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
+    frame_pair(&f, LIST_PRIORS, "infectiousScale", lambdaPrior);
+    frame_pair(&f, LIST_PRIORS, "infectiousShape", shapePrior);
+    if (fam->isGamma) frame_pair(&f, LIST_PRIORS, "theta", theta);
+    double beta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectionRate");
+    double lambda = frame_scalar(&f, LIST_INITIAL_VALUES, "infectiousScale");
+    double alpha = frame_scalar(&f, LIST_INITIAL_VALUES, "infectiousShape");
+    check_limits(&f, u, alpha, theta, lat);
+    fixed_latent_check_start(&f, &lim, inf, lat, !u, &tl);
+    par[0] = beta;
+    par[1] = 1 / m;
+    par[2] = lambda;
+    par[3] = alpha;
+
+    double ll, pressure, periodStatistic;
+    double *rem = f.removalTimes;
+    fam->likelihood(par, inf, lat, rem, &s, &n, &n, &pressure,
+                    &periodStatistic, &ll, tl.times, tl.codes,
+                    tl.susceptible, tl.exposed, tl.infective);
+    ShapeDensityData *record =
+        (ShapeDensityData *) R_alloc(1, sizeof(ShapeDensityData));
+
+    int accepted = 0;
+    for (int i = 1; i <= f.iterations; i++) {
+        beta = Rf_rgamma(n - 1 + betaPrior[0],
+                         1 / (pressure + betaPrior[1]));
+        /* Gamma periods: shape n alpha (alpha before this iteration's
+         * update), with the sum of the periods; Weibull: n, with the sum
+         * of d^alpha. */
+        double lambdaShape = fam->isGamma ? n * alpha + lambdaPrior[0]
+                                          : n + lambdaPrior[0];
+        lambda = Rf_rgamma(lambdaShape,
+                           1 / (periodStatistic + lambdaPrior[1]));
+
+        record->count = n;
+        record->start = lat;
+        record->end = rem;
+        record->prior = shapePrior;
+        record->rate = lambda;
+        double L, R;
+        double y = fam->shapeDensity(alpha, record) - exp_rand();
+        steppingOut(y, alpha, record, fam->shapeDensity, &L, &R);
+        steppingOutShrinkage(y, &alpha, record, fam->shapeDensity, L, R);
+
+        par[0] = beta;
+        par[1] = 1 / m;
+        par[2] = lambda;
+        par[3] = alpha;
+
+        double llCur, llNew;
+        fam->likelihood(par, inf, lat, rem, &s, &n, &n, &pressure,
+                        &periodStatistic, &llCur, tl.times, tl.codes,
+                        tl.susceptible, tl.exposed, tl.infective);
+        double U0 = unif_rand();
+        int k = u ? (int) ceil(U0 * (n - 1)) : (int) floor(U0 * n);
+        fixed_latent_propose(&f, &lim, k, inf, lat, propInf, propLat, &tl);
+        fam->likelihood(par, propInf, propLat, rem, &s, &n, &n, &pressure,
+                        &periodStatistic, &llNew, tl.times, tl.codes,
+                        tl.susceptible, tl.exposed, tl.infective);
+        if (llNew - llCur > log(unif_rand())) {
+            inf[k] = propInf[k];
+            lat[k] = propLat[k];
+            accepted++;
+        }
+        propInf[k] = inf[k];
+        propLat[k] = lat[k];
+
+        if (u) {
+            lat[0] = draw_first_latency(&f, alpha, lambda, m, theta, inf[1]);
+            inf[0] = lat[0] - m;
+            propLat[0] = lat[0];
+            propInf[0] = inf[0];
+        }
+
+        fam->likelihood(par, inf, lat, rem, &s, &n, &n, &pressure,
+                        &periodStatistic, &ll, tl.times, tl.codes,
+                        tl.susceptible, tl.exposed, tl.infective);
+        int slot = frame_iteration_done(&f, i);
+        if (slot >= 0) {
+            logLik[slot] = ll;
+            betas[slot] = beta;
+            lambdas[slot] = lambda;
+            shapes[slot] = alpha;
+            frame_accumulate(&f, sumInf, inf);
+            frame_accumulate(&f, sumLat, lat);
+        }
+    }
+
+    frame_end_rng(&f);
+    frame_average(&f, sumInf);
+    frame_average(&f, sumLat);
+    frame_table_seir(&f, sumInf, sumLat);
+    static const char *const names[] = {
+        "logLikelihood", "infRateSEIR", "infScaleSEIR", "infShapeSEIR",
+        "infectionTimes", "latencyTimes", "acceptanceRate"
+    };
+    const SEXP elements[] = {logLikChain, betaChain, lambdaChain, shapeChain,
+                             meanInf, meanLat};
+    return frame_result(&f, 7, names, elements, &accepted, 1);
+}
+
+extern "C" SEXP gammaMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
+                              SEXP settings, SEXP priors, SEXP initialValues,
+                              SEXP iterations, SEXP burnIn, SEXP thin,
+                              SEXP sampleSize)
+{
+    return slice_mh_fseir(&gammaFamily, initialSusceptibles, removalTimes,
+                          settings, priors, initialValues, iterations, burnIn,
+                          thin, sampleSize);
+}
+
+extern "C" SEXP weibullMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
+                                SEXP settings, SEXP priors,
+                                SEXP initialValues, SEXP iterations,
+                                SEXP burnIn, SEXP thin, SEXP sampleSize)
+{
+    return slice_mh_fseir(&weibullFamily, initialSusceptibles, removalTimes,
+                          settings, priors, initialValues, iterations, burnIn,
+                          thin, sampleSize);
+}
