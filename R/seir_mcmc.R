@@ -447,14 +447,23 @@ default_latency_times <- function(shifted, latent, limits, desired = NULL) {
     lat[j] <- max(desired[j], lat[j - 1])
     infection <- lat[j] - latent
     before <- seq_len(j - 1)
-    if (any(lat[before] < infection & shifted[before] >= infection)) next
+    # Keep the wanted time only with room around it: a start whose infection
+    # sits on the edge of the only infectious stretch, or whose latency end
+    # ties with the previous case's, leaves its proposals next to no
+    # feasible room, and the sampler would redraw them in vain.
+    room <- duration / 10
+    if (lat[j] > lat[j - 1] &&
+        any(lat[before] + room < infection &
+            shifted[before] >= infection + room)) next
     # The infection times the bounds leave to case j, and within them the
     # stretches in which an earlier case is infectious.
     lowest <- max(lat[j - 1], if (j < n) shifted[j] - limits[2]) - latent
     highest <- shifted[j] - limits[1] - latent
     lo <- pmax(lat[before], lowest)
     hi <- pmin(shifted[before], highest)
-    open <- which(lo < hi)
+    # A sliver of a stretch would leave the proposals as little room as an
+    # edge: without a stretch of some width, give up on this construction.
+    open <- which(hi - lo > room)
     if (!length(open)) return(NULL)
     distance <- pmax(lo[open] - infection, infection - hi[open], 0)
     k <- open[which.min(distance)]

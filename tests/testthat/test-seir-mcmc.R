@@ -89,9 +89,9 @@ test_that("a history the first case's direct draw makes impossible stops the run
     "3 cases are removed at the first removal time.*update_first = FALSE"),
                paste("expMH_fSEIR: no feasible proposal for the latency time",
                      "of individual 5 \\(removal time 6\\) in 1000000",
-                     "attempts within \\[-1.90654, 0.433889\\]: the current",
+                     "attempts within \\[[-0-9.]+, [-0-9.]+\\]: the current",
                      "history is infeasible, the infection of individual 3",
-                     "at -9.86995 finds no infective"))
+                     "at [-0-9.]+ finds no infective"))
 })
 
 test_that("seir_mcmc keeps the first case fixed when asked with a known mean", {
@@ -193,4 +193,18 @@ test_that("seir_mcmc rejects bad arguments by name", {
          "`burn_in` \\(10\\) must be smaller")
   )
   for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+})
+
+test_that("the default start leaves every case room to move", {
+  # Built greedily, this outbreak's start once put case 65's infection
+  # within 1e-9 of the end of the only infectious stretch it could use, so
+  # that no proposal for it was ever feasible and the run stopped.
+  set.seed(1)
+  epi <- simulate_seir(400, beta = 0.008, latent = latent_fixed(2), rate = 2,
+                       min_cases = 250)
+  set.seed(1)
+  fit <- seir_mcmc(epi$removal_times, 400, latent = latent_fixed(2),
+                   iterations = 3000, burn_in = 100)
+  expect_s3_class(fit, "contagium_fit")
+  expect_gt(fit$accepted, 0)
 })
