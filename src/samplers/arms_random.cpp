@@ -1,7 +1,7 @@
 /*
  * A linear congruential generator with 15-bit output, the one long used
- * for portable C library generators: state = state * 1103515245 + 12345 (mod 2^32), and
- * k = bits 16 to 30 of the new state. It is the package's own so that no
+ * in portable C libraries: state = state * 1103515245 + 12345 (mod 2^32),
+ * and k = bits 16 to 30 of the new state. It is the package's own so that no
  * other code of the process moves it and so that a fresh R session always
  * starts from the same state (1).
  */
