@@ -19,6 +19,7 @@
 #include "contagium.h"
 #include "fixed_latent_proposal.h"
 #include "frame.h"
+#include "seir_moves.h"
 
 static const FrameKey expFseirKeys[] = {
     {LIST_SETTINGS, "verbose", KEY_INTEGER},
@@ -67,27 +68,17 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
         frame_fail(&f, "\"updateIniInfGibbs\" = 0 needs the removal time of "
                    "individual 0 to be 0.0, not %g", f.removalTimes[0]);
 
-    SEXP logLikChain, betaChain, gammaChain, meanInf, meanLat;
+    SEXP logLikChain, betaChain, gammaChain;
     double *logLik = frame_chain(&f, &logLikChain);
     double *betas = frame_chain(&f, &betaChain);
     double *gammas = frame_chain(&f, &gammaChain);
     double *rates = frame_reals(&f, 3, NULL);
-    double *inf = frame_reals(&f, n, NULL);
-    double *lat = frame_reals(&f, n, NULL);
-    double *propInf = frame_reals(&f, n, NULL);
-    double *propLat = frame_reals(&f, n, NULL);
-    double *sumInf = frame_reals(&f, n, &meanInf);
-    double *sumLat = frame_reals(&f, n, &meanLat);
-    double *U = frame_reals(&f, n, NULL);
-    const double *start = frame_values(&f, LIST_INITIAL_VALUES,
-                                       "latencyTimes");
-    const double *before = frame_values(&f, LIST_SETTINGS,
-                                        "infectedBeforeDay");
-    for (int j = 0; j < n; j++) {
-        lat[j] = propLat[j] = start[j];
-        inf[j] = propInf[j] = lat[j] - m;
-        U[j] = before[j];
-    }
+    SeirTimes times;
+    seir_times_from_latency(&f, m, &times);
+    double *inf = times.inf, *lat = times.lat;
+    double *propInf = times.propInf, *propLat = times.propLat;
+    double *sumInf = times.sumInf, *sumLat = times.sumLat;
+    SEXP meanInf = times.meanInf, meanLat = times.meanLat;
     TimelineScratch tl;
     frame_timeline(&f, 3 * n, 1, &tl);
     fixed_latent_check_start(&f, &lim, inf, lat, !u, &tl);

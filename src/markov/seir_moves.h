@@ -46,4 +46,15 @@ void seir_count_attempt(const SamplerFrame *f, int *attempts, int k,
                         const double *inf, const double *lat,
                         const TimelineScratch *tl);
 
+/* The times of the SEIR samplers whose infections start one latent period
+ * m before the latency ends read from initialValues$latencyTimes: current
+ * times, proposal copies, running sums (returned as the mean times) and the
+ * copy of settings$infectedBeforeDay. */
+typedef struct {
+    double *inf, *lat, *propInf, *propLat, *sumInf, *sumLat, *before;
+    SEXP meanInf, meanLat;
+} SeirTimes;
+
+void seir_times_from_latency(SamplerFrame *f, double m, SeirTimes *times);
+
 #endif

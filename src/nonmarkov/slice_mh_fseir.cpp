@@ -178,28 +178,18 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
         frame_fail(&f, "settings$fixedLatent must be a positive number, "
                    "not %g", m);
 
-    SEXP logLikChain, betaChain, lambdaChain, shapeChain, meanInf, meanLat;
+    SEXP logLikChain, betaChain, lambdaChain, shapeChain;
     double *logLik = frame_chain(&f, &logLikChain);
     double *betas = frame_chain(&f, &betaChain);
     double *lambdas = frame_chain(&f, &lambdaChain);
     double *shapes = frame_chain(&f, &shapeChain);
     double *par = frame_reals(&f, 4, NULL);
-    double *inf = frame_reals(&f, n, NULL);
-    double *lat = frame_reals(&f, n, NULL);
-    double *propInf = frame_reals(&f, n, NULL);
-    double *propLat = frame_reals(&f, n, NULL);
-    double *sumInf = frame_reals(&f, n, &meanInf);
-    double *sumLat = frame_reals(&f, n, &meanLat);
-    double *U = frame_reals(&f, n, NULL);
-    const double *start = frame_values(&f, LIST_INITIAL_VALUES,
-                                       "latencyTimes");
-    const double *before = frame_values(&f, LIST_SETTINGS,
-                                        "infectedBeforeDay");
-    for (int j = 0; j < n; j++) {
-        lat[j] = propLat[j] = start[j];
-        inf[j] = propInf[j] = lat[j] - m;
-        U[j] = before[j];
-    }
+    SeirTimes times;
+    seir_times_from_latency(&f, m, &times);
+    double *inf = times.inf, *lat = times.lat;
+    double *propInf = times.propInf, *propLat = times.propLat;
+    double *sumInf = times.sumInf, *sumLat = times.sumLat;
+    SEXP meanInf = times.meanInf, meanLat = times.meanLat;
     TimelineScratch tl;
     frame_timeline(&f, 3 * n, 1, &tl);
 
