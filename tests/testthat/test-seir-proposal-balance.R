@@ -51,3 +51,59 @@ test_that("expMH_vSEIR samples the posterior of the unobserved times", {
   expect_equal(out$infectionTimes[1], first[["infection"]])
   expect_lt(max(abs(sampled - exact[names(sampled)])), 0.03)
 })
+
+test_that("expMH_vSEIR samples the joint posterior of rates and times", {
+  # Four cases, the first held fixed, gamma priors on beta and gamma. Given
+  # the times, the rates integrate out in closed form, so importance
+  # sampling over the times gives the exact posterior means of the rates.
+  removals <- c(0, 1, 2, 2.5)
+  n <- 4
+  prior_beta <- c(2, 4)
+  prior_gamma <- c(2, 2)
+  loglik <- function(inf, lat, beta, gamma) {
+    .C("expLkhood_SEIR", c(beta, 1, gamma), inf, lat, removals, 4L, 4L, 4L,
+       ll = double(1), double(12), integer(12), integer(13), integer(13),
+       integer(13), PACKAGE = "contagium")$ll
+  }
+  set.seed(1)
+  N <- 400000
+  box <- cbind(l1 = runif(N, -1, 1), l2 = runif(N, -1, 2),
+               l3 = runif(N, -1, 2.5), i1 = runif(N, -1, 1),
+               i2 = runif(N, -1, 2), i3 = runif(N, -1, 2.5))
+  inside <- box[, "l1"] <= box[, "l2"] & box[, "l2"] <= box[, "l3"] &
+    box[, "i1"] <= box[, "i2"] & box[, "i2"] <= box[, "i3"] &
+    box[, "i1"] <= box[, "l1"] & box[, "i2"] <= box[, "l2"] &
+    box[, "i3"] <= box[, "l3"]
+  log_weight <- rep(-Inf, N)
+  beta_mean <- gamma_mean <- numeric(N)
+  for (k in which(inside)) {
+    inf <- c(-2, box[k, c("i1", "i2", "i3")])
+    lat <- c(-1, box[k, c("l1", "l2", "l3")])
+    if (!is_feasible_seir(inf, lat, removals)) next
+    # log L = log C + (n - 1) log beta - beta P + n log gamma - gamma D
+    at_one <- loglik(inf, lat, 1, 1)
+    P <- (n - 1) * log(2) - (loglik(inf, lat, 2, 1) - at_one)
+    D <- n * log(2) - (loglik(inf, lat, 1, 2) - at_one)
+    shape <- c(n - 1, n) + c(prior_beta[1], prior_gamma[1])
+    rate <- c(P, D) + c(prior_beta[2], prior_gamma[2])
+    log_weight[k] <- at_one + P + D + sum(lgamma(shape) - shape * log(rate))
+    beta_mean[k] <- shape[1] / rate[1]
+    gamma_mean[k] <- shape[2] / rate[2]
+  }
+  w <- exp(log_weight - max(log_weight))
+  exact <- c(beta = sum(w * beta_mean), gamma = sum(w * gamma_mean)) / sum(w)
+
+  set.seed(2)
+  out <- .Call("expMH_vSEIR", 4L, removals,
+               list(verbose = 0L, minimumLikelyInfectionTime = -10,
+                    infectedBeforeDay = removals, initialInfected = 1L,
+                    InfPeriod = c(0, Inf), LatPeriod = 0, fixedLatent = 1,
+                    updateIniInfGibbs = 0L),
+               list(infectionRate = prior_beta, removalRate = prior_gamma,
+                    theta = c(0, 0)),
+               list(latencyTimes = c(-1, 0.2, 0.9, 1.5), infectionRate = 0.5,
+                    removalRate = 1),
+               600000L, 1001L, 1L, 599000L, PACKAGE = "contagium")
+  sampled <- c(beta = mean(out$infRateSEIR), gamma = mean(out$remRateSEIR))
+  expect_equal(sampled, exact, tolerance = 0.02)
+})
