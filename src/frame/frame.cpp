@@ -249,6 +249,15 @@ int *frame_integers(SamplerFrame *f, R_xlen_t length, SEXP *holder)
     return values;
 }
 
+double *frame_copy(SamplerFrame *f, FrameList list, const char *key,
+                   double shift)
+{
+    const double *x = frame_values(f, list, key);
+    double *copy = REAL(protect_new(f, REALSXP, f->n));
+    for (int j = 0; j < f->n; j++) copy[j] = x[j] - shift;
+    return copy;
+}
+
 void frame_timeline(SamplerFrame *f, int events, int withExposed,
                     TimelineScratch *scratch)
 {

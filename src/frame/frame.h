@@ -80,6 +80,12 @@ void frame_pair(const SamplerFrame *f, FrameList list, const char *key,
 const double *frame_values(const SamplerFrame *f, FrameList list,
                            const char *key);
 
+/* A protected copy of the first n elements of a per-individual key, each
+ * less `shift`: a sampler's starting times and their proposal copy, or
+ * the bounds of "infectedBeforeDay". */
+double *frame_copy(SamplerFrame *f, FrameList list, const char *key,
+                   double shift);
+
 /* Protected storage: a real chain of sampleSize slots, real or integer
  * vectors of a given length (zeroed), and the timeline scratch for
  * `events` events. */

@@ -68,24 +68,13 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
     double *deltas = frame_chain(&f, &deltaChain);
     double *gammas = frame_chain(&f, &gammaChain);
     double *rates = frame_reals(&f, 3, NULL);
-    double *J = frame_reals(&f, n, NULL);
-    double *propJ = frame_reals(&f, n, NULL);
-    double *M = frame_reals(&f, n, NULL);
-    double *propM = frame_reals(&f, n, NULL);
+    double *J = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
+    double *propJ = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes",
+                               0.0);
+    double *M = frame_copy(&f, LIST_INITIAL_VALUES, "latencyTimes", 0.0);
+    double *propM = frame_copy(&f, LIST_INITIAL_VALUES, "latencyTimes", 0.0);
     double *sumJ = frame_reals(&f, n, NULL);
     double *sumM = frame_reals(&f, n, NULL);
-    double *U = frame_reals(&f, n, NULL);
-    const double *startInf = frame_values(&f, LIST_INITIAL_VALUES,
-                                          "infectionTimes");
-    const double *startLat = frame_values(&f, LIST_INITIAL_VALUES,
-                                          "latencyTimes");
-    const double *before = frame_values(&f, LIST_SETTINGS,
-                                        "infectedBeforeDay");
-    for (int j = 0; j < n; j++) {
-        J[j] = propJ[j] = startInf[j];
-        M[j] = propM[j] = startLat[j];
-        U[j] = before[j];
-    }
     TimelineScratch tl;
     frame_timeline(&f, 3 * n, 1, &tl);
     seir_check_start(&f, &lim, J, M, &tl);

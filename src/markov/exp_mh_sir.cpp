@@ -53,18 +53,10 @@ extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
     double *betas = frame_chain(&f, &betaChain);
     double *gammas = frame_chain(&f, &gammaChain);
     double *rates = frame_reals(&f, 2, NULL);
-    double *A = frame_reals(&f, n, NULL);
-    double *B = frame_reals(&f, n, NULL);
-    double *U = frame_reals(&f, n, NULL);
+    double *A = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
+    double *B = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
+    double *U = frame_copy(&f, LIST_SETTINGS, "infectedBeforeDay", 0.0);
     double *M = frame_reals(&f, n, &meanTimes);
-    const double *start = frame_values(&f, LIST_INITIAL_VALUES,
-                                       "infectionTimes");
-    const double *before = frame_values(&f, LIST_SETTINGS,
-                                        "infectedBeforeDay");
-    for (int j = 0; j < n; j++) {
-        A[j] = B[j] = start[j];
-        U[j] = before[j];
-    }
     TimelineScratch tl;
     frame_timeline(&f, 2 * n, 0, &tl);
 

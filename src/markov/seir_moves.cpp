@@ -102,21 +102,10 @@ void seir_count_attempt(const SamplerFrame *f, int *attempts, int k,
 
 void seir_times_from_latency(SamplerFrame *f, double m, SeirTimes *times)
 {
-    int n = f->n;
-    times->inf = frame_reals(f, n, NULL);
-    times->lat = frame_reals(f, n, NULL);
-    times->propInf = frame_reals(f, n, NULL);
-    times->propLat = frame_reals(f, n, NULL);
-    times->sumInf = frame_reals(f, n, &times->meanInf);
-    times->sumLat = frame_reals(f, n, &times->meanLat);
-    times->before = frame_reals(f, n, NULL);
-    const double *start = frame_values(f, LIST_INITIAL_VALUES,
-                                       "latencyTimes");
-    const double *before = frame_values(f, LIST_SETTINGS,
-                                        "infectedBeforeDay");
-    for (int j = 0; j < n; j++) {
-        times->lat[j] = times->propLat[j] = start[j];
-        times->inf[j] = times->propInf[j] = start[j] - m;
-        times->before[j] = before[j];
-    }
+    times->inf = frame_copy(f, LIST_INITIAL_VALUES, "latencyTimes", m);
+    times->lat = frame_copy(f, LIST_INITIAL_VALUES, "latencyTimes", 0.0);
+    times->propInf = frame_copy(f, LIST_INITIAL_VALUES, "latencyTimes", m);
+    times->propLat = frame_copy(f, LIST_INITIAL_VALUES, "latencyTimes", 0.0);
+    times->sumInf = frame_reals(f, f->n, &times->meanInf);
+    times->sumLat = frame_reals(f, f->n, &times->meanLat);
 }

@@ -48,10 +48,11 @@ void seir_count_attempt(const SamplerFrame *f, int *attempts, int k,
 
 /* The times of the SEIR samplers whose infections start one latent period
  * m before the latency ends read from initialValues$latencyTimes: current
- * times, proposal copies, running sums (returned as the mean times) and the
- * copy of settings$infectedBeforeDay. */
+ * times, proposal copies and running sums (returned as the mean times).
+ * These samplers bound their proposals by neighbours and period limits,
+ * never by "infectedBeforeDay", so they keep no copy of it. */
 typedef struct {
-    double *inf, *lat, *propInf, *propLat, *sumInf, *sumLat, *before;
+    double *inf, *lat, *propInf, *propLat, *sumInf, *sumLat;
     SEXP meanInf, meanLat;
 } SeirTimes;
 

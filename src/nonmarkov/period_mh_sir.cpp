@@ -256,18 +256,10 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
     double *thetas = frame_chain(&f, &thetaChain);
     double *shapes = frame_chain(&f, &shapeChain);
     double *par = frame_reals(&f, 3, NULL);
-    double *I = frame_reals(&f, n, NULL);
-    double *V = frame_reals(&f, n, NULL);
-    double *D = frame_reals(&f, n, NULL);
+    double *I = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
+    double *V = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
+    double *D = frame_copy(&f, LIST_SETTINGS, "infectedBeforeDay", 0.0);
     double *M = frame_reals(&f, n, &meanTimes);
-    const double *start = frame_values(&f, LIST_INITIAL_VALUES,
-                                       "infectionTimes");
-    const double *before = frame_values(&f, LIST_SETTINGS,
-                                        "infectedBeforeDay");
-    for (int j = 0; j < n; j++) {
-        I[j] = V[j] = start[j];
-        D[j] = before[j];
-    }
     TimelineScratch tl;
     frame_timeline(&f, 2 * n, 0, &tl);
     par[0] = beta;
