@@ -33,8 +33,8 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       check = function(priors, init, shifted, update) invisible(),
       mean_period = function(draws) 1 / draws[, "gamma"],
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
-        .C(C_expLkhood_SIR, p, i, r, m, ni, nr,
-           logLikelihood = logLikelihood, t, c, s, n)
+        pointer_call("expLkhood_SIR", p, i, r, m, ni, nr,
+                     logLikelihood = logLikelihood, t, c, s, n)
       },
       likelihood_parameters = function(beta, rate, shape) c(beta, rate)
     ),
@@ -55,8 +55,8 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       },
       mean_period = gamma_mean_period,
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
-        .C(C_gammaLkhood_SIR, p, i, r, m, ni, nr,
-           logLikelihood = logLikelihood, t, c, s, n)
+        pointer_call("gammaLkhood_SIR", p, i, r, m, ni, nr,
+                     logLikelihood = logLikelihood, t, c, s, n)
       },
       likelihood_parameters = function(beta, rate, shape) {
         c(beta, rate, shape)
@@ -78,8 +78,8 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       },
       mean_period = weibull_mean_period,
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
-        .C(C_weibullLkhood_SIR, p, i, r, m, ni, nr,
-           logLikelihood = logLikelihood, t, c, s, n)
+        pointer_call("weibullLkhood_SIR", p, i, r, m, ni, nr,
+                     logLikelihood = logLikelihood, t, c, s, n)
       },
       likelihood_parameters = function(beta, rate, shape) {
         c(beta, rate, shape)
