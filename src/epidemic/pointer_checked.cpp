@@ -93,17 +93,18 @@ static const char *role_label(char role)
     }
 }
 
+/* n and nR are bounded so that the event counts K + 1 stay ints. */
 static int count_argument(const char *name, SEXP x, int position,
                           char role)
 {
+    int limit = role == 's' ? INT_MAX : INT_MAX / 4;
     if ((TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP) || Rf_xlength(x) != 1)
         Rf_error("%s: argument %d (%s) must be a single number", name,
                  position, role_label(role));
     double v = Rf_asReal(x);
-    if (!R_FINITE(v) || v < 0 || v > INT_MAX / 4 || v != (double) (int) v)
+    if (!R_FINITE(v) || v < 0 || v > limit || v != (double) (int) v)
         Rf_error("%s: argument %d (%s) must be a whole number in [0, %d], "
-                 "got %g", name, position, role_label(role), INT_MAX / 4,
-                 v);
+                 "got %g", name, position, role_label(role), limit, v);
     return (int) v;
 }
 
