@@ -390,8 +390,10 @@ check_chain_memory <- function(kept) {
   if (bytes > limit) {
     stop_arg("iterations", "keeps ", format(kept, big.mark = ","),
              " draws, whose chains would need about ",
-             format(signif(bytes / 1e9, 3)), " GB, more than the ",
-             format(signif(limit / 1e9, 3)), " GB allowed by ",
+             format(signif(bytes / 1e9, 3), scientific = FALSE),
+             " GB, more than the ",
+             format(signif(limit / 1e9, 3), scientific = FALSE),
+             " GB allowed by ",
              "`options(contagium.max_chain_memory)`; raise `thin` or ",
              "`burn_in`")
   }

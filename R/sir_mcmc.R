@@ -71,7 +71,10 @@
 #'   updated: `"slice"` (slice sampling, the default) or `"arms"` (adaptive
 #'   rejection sampling); see Details. Only `"slice"` is accepted with
 #'   exponential periods, which have no shape.
-#' @param iterations Number of MCMC iterations.
+#' @param iterations Number of MCMC iterations, at most
+#'   `.Machine$integer.max`. Runs whose kept draws would need more memory
+#'   than `getOption("contagium.max_chain_memory", 8e9)` bytes are refused
+#'   before they start.
 #' @param burn_in Number of initial iterations to discard.
 #' @param thin Keep every `thin`-th iteration after the burn-in.
 #' @param priors Named list of priors; each gamma prior is a pair
