@@ -28,40 +28,70 @@
 #include "contagium.h"
 #include "pointer_checked.h"
 
+typedef void *P;
+
+/* Each routine called with its own prototype on the checked copies: a
+ * double or int pointer per letter of its layout. */
+#define D(k) ((double *) a[k])
+#define I(k) ((int *) a[k])
+#define SIR_CHECK D(0), D(1), I(2), I(3), I(4), D(5), I(6), I(7), I(8)
+#define SEIR_CHECK D(0), D(1), D(2), I(3), I(4), I(5), D(6), I(7), I(8), \
+    I(9), I(10)
+#define SIR_VALUE D(0), D(1), D(2), I(3), I(4), I(5), D(6), D(7), I(8), \
+    I(9), I(10)
+#define SIR_STATS D(0), D(1), D(2), I(3), I(4), I(5), D(6), D(7), D(8), \
+    D(9), I(10), I(11), I(12)
+#define SEIR_VALUE D(0), D(1), D(2), D(3), I(4), I(5), I(6), D(7), D(8), \
+    I(9), I(10), I(11), I(12)
+#define SEIR_TWO_STATS D(0), D(1), D(2), D(3), I(4), I(5), I(6), D(7), \
+    D(8), D(9), D(10), I(11), I(12), I(13), I(14)
+#define SEIR_THREE_STATS D(0), D(1), D(2), D(3), I(4), I(5), I(6), D(7), \
+    D(8), D(9), D(10), D(11), I(12), I(13), I(14), I(15)
+#define INVOKER(routine, ARGS) \
+    static void run_##routine(P *a) { routine(ARGS); }
+
+INVOKER(consistent_SIR, SIR_CHECK)
+INVOKER(consistent_SEIR, SEIR_CHECK)
+INVOKER(expLkhood_SIR, SIR_VALUE)
+INVOKER(infRateMixLkhood_SIR, SIR_VALUE)
+INVOKER(remRateMixLkhood_SIR, SIR_VALUE)
+INVOKER(expLkhood_SEIR, SEIR_VALUE)
+INVOKER(expLkhoodMH_SEIR, SEIR_THREE_STATS)
+INVOKER(expLkhoodMH_fSEIR, SEIR_TWO_STATS)
+INVOKER(expLkhoodMH_vSEIR, SEIR_TWO_STATS)
+INVOKER(gammaLkhood_SIR, SIR_VALUE)
+INVOKER(weibullLkhood_SIR, SIR_VALUE)
+INVOKER(gammaLikelihood_SIR, SIR_STATS)
+INVOKER(weibullLikelihood_SIR, SIR_STATS)
+INVOKER(gammaLikelihood_fSEIR, SEIR_TWO_STATS)
+INVOKER(weibullLikelihood_fSEIR, SEIR_TWO_STATS)
+
 typedef struct {
     const char *name;
-    DL_FUNC routine;
+    void (*run)(P *a);
     const char *layout;
     int parameters;
 } PointerRoutine;
 
-#define POINTER_FN(name) ((DL_FUNC) (void (*)(void)) &name)
+#define ROUTINE(name, layout, parameters) \
+    {#name, run_##name, layout, parameters}
 
 static const PointerRoutine routines[] = {
-    {"consistent_SIR", POINTER_FN(consistent_SIR), "irsnmTCNN", 0},
-    {"consistent_SEIR", POINTER_FN(consistent_SEIR), "iirsnmTCNNN", 0},
-    {"expLkhood_SIR", POINTER_FN(expLkhood_SIR), "pirsnmoTCNN", 2},
-    {"infRateMixLkhood_SIR", POINTER_FN(infRateMixLkhood_SIR),
-     "pirsnmoTCNN", 4},
-    {"remRateMixLkhood_SIR", POINTER_FN(remRateMixLkhood_SIR),
-     "pirsnmoTCNN", 4},
-    {"expLkhood_SEIR", POINTER_FN(expLkhood_SEIR), "piirsnmoTCNNN", 3},
-    {"expLkhoodMH_SEIR", POINTER_FN(expLkhoodMH_SEIR), "piirsnmooooTCNNN",
-     3},
-    {"expLkhoodMH_fSEIR", POINTER_FN(expLkhoodMH_fSEIR), "piirsnmoooTCNNN",
-     3},
-    {"expLkhoodMH_vSEIR", POINTER_FN(expLkhoodMH_vSEIR), "piirsnmoooTCNNN",
-     3},
-    {"gammaLkhood_SIR", POINTER_FN(gammaLkhood_SIR), "pirsnmoTCNN", 3},
-    {"weibullLkhood_SIR", POINTER_FN(weibullLkhood_SIR), "pirsnmoTCNN", 3},
-    {"gammaLikelihood_SIR", POINTER_FN(gammaLikelihood_SIR),
-     "pirsnmoooTCNN", 3},
-    {"weibullLikelihood_SIR", POINTER_FN(weibullLikelihood_SIR),
-     "pirsnmoooTCNN", 3},
-    {"gammaLikelihood_fSEIR", POINTER_FN(gammaLikelihood_fSEIR),
-     "piirsnmoooTCNNN", 4},
-    {"weibullLikelihood_fSEIR", POINTER_FN(weibullLikelihood_fSEIR),
-     "piirsnmoooTCNNN", 4},
+    ROUTINE(consistent_SIR, "irsnmTCNN", 0),
+    ROUTINE(consistent_SEIR, "iirsnmTCNNN", 0),
+    ROUTINE(expLkhood_SIR, "pirsnmoTCNN", 2),
+    ROUTINE(infRateMixLkhood_SIR, "pirsnmoTCNN", 4),
+    ROUTINE(remRateMixLkhood_SIR, "pirsnmoTCNN", 4),
+    ROUTINE(expLkhood_SEIR, "piirsnmoTCNNN", 3),
+    ROUTINE(expLkhoodMH_SEIR, "piirsnmooooTCNNN", 3),
+    ROUTINE(expLkhoodMH_fSEIR, "piirsnmoooTCNNN", 3),
+    ROUTINE(expLkhoodMH_vSEIR, "piirsnmoooTCNNN", 3),
+    ROUTINE(gammaLkhood_SIR, "pirsnmoTCNN", 3),
+    ROUTINE(weibullLkhood_SIR, "pirsnmoTCNN", 3),
+    ROUTINE(gammaLikelihood_SIR, "pirsnmoooTCNN", 3),
+    ROUTINE(weibullLikelihood_SIR, "pirsnmoooTCNN", 3),
+    ROUTINE(gammaLikelihood_fSEIR, "piirsnmoooTCNNN", 4),
+    ROUTINE(weibullLikelihood_fSEIR, "piirsnmoooTCNNN", 4),
 };
 
 static const PointerRoutine *find_routine(const char *name)
@@ -169,13 +199,6 @@ static SEXP checked_copies(const PointerRoutine *r, SEXP *args, int nArgs)
     return copies;
 }
 
-typedef void *P;
-typedef void (*Fn9)(P, P, P, P, P, P, P, P, P);
-typedef void (*Fn11)(P, P, P, P, P, P, P, P, P, P, P);
-typedef void (*Fn13)(P, P, P, P, P, P, P, P, P, P, P, P, P);
-typedef void (*Fn15)(P, P, P, P, P, P, P, P, P, P, P, P, P, P, P);
-typedef void (*Fn16)(P, P, P, P, P, P, P, P, P, P, P, P, P, P, P, P);
-
 static P data_of(SEXP x)
 {
     return TYPEOF(x) == INTSXP ? (P) INTEGER(x) : (P) REAL(x);
@@ -188,30 +211,7 @@ SEXP pointer_call_checked_args(const char *name, SEXP *args, int nArgs)
     SEXP copies = PROTECT(checked_copies(r, args, nArgs));
     P a[16];
     for (int k = 0; k < nArgs; k++) a[k] = data_of(VECTOR_ELT(copies, k));
-    /* The routine is called as R's .C calls it: through a pointer to a
-     * function of as many untyped pointers. */
-    switch (nArgs) {
-    case 9:
-        ((Fn9) r->routine)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                           a[8]);
-        break;
-    case 11:
-        ((Fn11) r->routine)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                            a[8], a[9], a[10]);
-        break;
-    case 13:
-        ((Fn13) r->routine)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                            a[8], a[9], a[10], a[11], a[12]);
-        break;
-    case 15:
-        ((Fn15) r->routine)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                            a[8], a[9], a[10], a[11], a[12], a[13], a[14]);
-        break;
-    default:
-        ((Fn16) r->routine)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                            a[8], a[9], a[10], a[11], a[12], a[13], a[14],
-                            a[15]);
-    }
+    r->run(a);
     UNPROTECT(1);
     return copies;
 }
