@@ -47,6 +47,13 @@ static int is_number(SEXP x)
     return TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP;
 }
 
+/* Element j of an integer or real vector as a double, NA as NA_REAL. */
+static double number_at(SEXP x, int j)
+{
+    if (TYPEOF(x) == REALSXP) return REAL(x)[j];
+    return INTEGER(x)[j] == NA_INTEGER ? NA_REAL : INTEGER(x)[j];
+}
+
 /* A scalar run-length argument as an integer, or an error naming it. */
 static int whole_argument(const SamplerFrame *f, SEXP x, const char *name)
 {
@@ -176,20 +183,16 @@ static void check_arguments(SamplerFrame *f, SEXP initialSusceptibles,
     if (susceptibles < 0 || susceptibles > INT_MAX - f->n)
         frame_fail(f, "'initialSusceptibles' must lie in [0, %d], got %d",
                    INT_MAX - f->n, susceptibles);
+    /* Individuals are indexed in the order of their removals. */
     for (int j = 0; j < f->n; j++) {
-        double r = TYPEOF(removalTimes) == REALSXP
-            ? REAL(removalTimes)[j]
-            : INTEGER(removalTimes)[j] == NA_INTEGER
-                ? NA_REAL : INTEGER(removalTimes)[j];
+        double r = number_at(removalTimes, j);
         if (!R_FINITE(r))
             frame_fail(f, "'removalTimes' must be finite, got %g for "
                        "individual %d", r, j);
-        double previous = j == 0 ? r
-            : TYPEOF(removalTimes) == REALSXP ? REAL(removalTimes)[j - 1]
-                                               : INTEGER(removalTimes)[j - 1];
-        if (r < previous)
+        if (j > 0 && r < number_at(removalTimes, j - 1))
             frame_fail(f, "'removalTimes' must be in ascending order, but "
-                       "individual %d (%g) comes after %g", j, r, previous);
+                       "individual %d (%g) comes after %g", j, r,
+                       number_at(removalTimes, j - 1));
     }
     if (f->n < layout->minIndividuals)
         frame_fail(f, "needs at least %d removal times, got %d",
