@@ -60,9 +60,10 @@ void seir_require_interval(const SamplerFrame *f, const char *what, int k,
                    "removed at time 0, is empty: it runs from the earliest "
                    "infection time (plus any latent period) at %g to the "
                    "infection time of individual %d, which the moves of "
-                   "later individuals have taken to %g; an earlier "
+                   "later individuals have taken to %g (their bounds do "
+                   "not keep it open); an earlier "
                    "minimumLikelyInfectionTime (earliest_infection of "
-                   "seir_mcmc()) leaves it room",
+                   "seir_mcmc()) makes this rarer",
                    what, k, lower, k + 1, upper);
     if (!R_FINITE(lower) || !R_FINITE(upper) || upper < lower)
         frame_fail(f, "the proposal interval of the %s of individual %d "

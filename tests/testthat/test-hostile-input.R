@@ -326,7 +326,16 @@ test_that("messages name the argument at fault", {
     list(function() simulate_seir(50, 0.02, latent = weird, rate = 0.5),
          "`latent` has family \"weird\""),
     list(function() simulate_seir(50, 0.02, latent = negative, rate = 0.5),
-         "`latent` has length -1; it must be a single positive number")
+         "`latent` has length -1; it must be a single positive number"),
+    # Two cases removed at the first removal time: moves of the last case
+    # can take case 3's infection below the earliest bound of case 2.
+    list(function() {
+           set.seed(1)
+           seir_mcmc(c(0, 0, 1), 10, iterations = 100, burn_in = 1,
+                     thin = 1, latent = latent_fixed(1))
+         },
+         paste0("latency time of individual 1, removed at time 0, is ",
+                "empty.*infection time of individual 2.*earliest_infection"))
   )
   for (case in cases) expect_error(case[[1]](), case[[2]])
 
