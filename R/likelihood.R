@@ -38,6 +38,7 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
                        shape = 1) {
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_population_size(susceptibles, length(h$removal))
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
   layout <- sampler_layout("SIR", period)
@@ -153,6 +154,7 @@ seir_loglik <- function(infection_times, latency_times, removal_times,
              length(latency))
   }
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_population_size(susceptibles, length(h$removal))
   rates <- c(check_positive(beta, "beta"), check_positive(delta, "delta"),
              check_positive(gamma, "gamma"))
   if (impossible_history(h, susceptibles, latency - h$origin)) return(-Inf)

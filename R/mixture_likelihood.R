@@ -54,6 +54,7 @@ sir_loglik_mixture <- function(infection_times, removal_times, susceptibles,
   mix <- match_choice(mix, c("infection", "removal"), "mix")
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_population_size(susceptibles, length(h$removal))
   weight <- check_weight(weight, "weight")
   params <- if (mix == "infection") {
     c(weight, check_rate_pair(beta, "beta", mix),

@@ -255,6 +255,7 @@ earliest_infection <- function(times, shifted) {
 # After the first infection, the other n - 1 infections (n - z of them when
 # z cases are removed at time 0) each take a susceptible.
 check_enough_susceptibles <- function(susceptibles, shifted) {
+  check_population_size(susceptibles, length(shifted))
   needed <- length(shifted) - sum(shifted == 0)
   if (susceptibles < needed) {
     stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",

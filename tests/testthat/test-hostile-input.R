@@ -339,6 +339,22 @@ test_that("messages name the argument at fault", {
   )
   for (case in cases) expect_error(case[[1]](), case[[2]])
 
+  # Populations beyond R's integers, less the cases, are refused by name.
+  big <- .Machine$integer.max
+  population <- list(
+    function() sir_mcmc(x, big, iterations = 20, burn_in = 1, thin = 1),
+    function() seir_mcmc(x, big, iterations = 20, burn_in = 1, thin = 1,
+                         latent = latent_fixed(1)),
+    function() sir_loglik(c(-1, 0.5), c(0, 1), big, 0.1, 0.5),
+    function() seir_loglik(c(-1, 0.5), c(-0.5, 0.8), c(0, 1), big, 0.1, 1,
+                           0.5),
+    function() sir_loglik_mixture(c(-1, 0.5), c(0, 1), big, 0.1,
+                                  c(0.2, 1), 0.5, "removal")
+  )
+  for (call in population) {
+    expect_error(call(), "`susceptibles` \\(2147483647\\) must be at most")
+  }
+
   # A population of 1e9 is an answer, not a complaint about the bounds.
   fit <- sir_mcmc(x, 1e9, iterations = 60, burn_in = 10, thin = 1, seed = 2)
   expect_true(all(is.finite(as.matrix(fit$chains))))
