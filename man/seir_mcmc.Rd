@@ -35,7 +35,10 @@ counting the initial case (119 for \link{abakaliki}).}
 \item{period}{Distribution of the infectious period: \code{"exponential"},
 \code{"gamma"} or \code{"weibull"} (the last two with \code{latent_fixed()} only).}
 
-\item{iterations}{Number of MCMC iterations.}
+\item{iterations}{Number of MCMC iterations, at most
+\code{.Machine$integer.max}. Runs whose kept draws would need more memory
+than \code{getOption("contagium.max_chain_memory", 8e9)} bytes are refused
+before they start.}
 
 \item{burn_in}{Number of initial iterations to discard.}
 

@@ -98,7 +98,7 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
                      tl.exposed, tl.infective);
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma((n - 1) + betaPrior[0],
                          1 / (pressure + betaPrior[1]));
         delta = Rf_rgamma(n + deltaPrior[0], 1 / (latentSum + deltaPrior[1]));

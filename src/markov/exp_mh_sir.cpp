@@ -75,7 +75,7 @@ extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
                     tl.susceptible, tl.infective);
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma((n - 1) + betaPrior[0], 1 / (P + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0], 1 / (D + gammaPrior[1]));
         rates[0] = beta;

@@ -98,7 +98,7 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
                       tl.susceptible, tl.exposed, tl.infective);
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(n - 1 + betaPrior[0], 1 / (pressure + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],
                           1 / (infectiousSum + gammaPrior[1]));

@@ -29,6 +29,7 @@
 #include "contagium.h"
 #include "frame.h"
 #include "shape_domain.h"
+#include "shape_slice.h"
 
 typedef void (*SirLikelihoodFn)(double *, double *, double *, int *, int *,
                                 int *, double *, double *, double *,
@@ -39,6 +40,7 @@ typedef void (*SirLikelihoodFn)(double *, double *, double *, int *, int *,
 typedef struct {
     double lower, upper;
     double slot;
+    const SamplerFrame *frame;  /* for the slice update's error */
 } ShapeState;
 
 typedef struct {
@@ -120,11 +122,8 @@ static const int ARMS_POINTS = 10;
 static void slice_update(double *a, ShapeDensityData *record,
                          LogDensityFn density, ShapeState *state)
 {
-    (void) state;
-    double L, R;
-    double y = density(*a, record) - exp_rand();
-    steppingOut(y, *a, record, density, &L, &R);
-    steppingOutShrinkage(y, a, record, density, L, R);
+    shape_slice_update(state->frame, "infectiousShape", a, record,
+                       density);
 }
 
 /* The result code is not examined: a failed draw writes nothing, and the
@@ -271,11 +270,11 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
                     tl.susceptible, tl.infective);
     ShapeDensityData *record =
         (ShapeDensityData *) R_alloc(1, sizeof(ShapeDensityData));
-    ShapeState shapeState = {ARMS_LOW, ARMS_HIGH, 1.0};
+    ShapeState shapeState = {ARMS_LOW, ARMS_HIGH, 1.0, &f};
 
     int accepted = 0;
     frame_start_rng(&f);
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(betaPrior[0] + n - 1, 1 / (betaPrior[1] + P));
         /* Gamma periods: shape n a from the periods' densities; Weibull:
          * n, with Q the sum of d^a. */

@@ -20,6 +20,7 @@
 
 #include "contagium.h"
 #include "frame.h"
+#include "shape_slice.h"
 #include "shape_domain.h"
 #include "../markov/fixed_latent_proposal.h"
 #include "../markov/seir_moves.h"
@@ -218,7 +219,7 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
         (ShapeDensityData *) R_alloc(1, sizeof(ShapeDensityData));
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(n - 1 + betaPrior[0],
                          1 / (pressure + betaPrior[1]));
         /* Gamma periods: shape n alpha (alpha before this iteration's
@@ -234,10 +235,8 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
         record->end = rem;
         record->prior = shapePrior;
         record->rate = lambda;
-        double L, R;
-        double y = fam->shapeDensity(alpha, record) - exp_rand();
-        steppingOut(y, alpha, record, fam->shapeDensity, &L, &R);
-        steppingOutShrinkage(y, &alpha, record, fam->shapeDensity, L, R);
+        shape_slice_update(&f, "infectiousShape", &alpha, record,
+                           fam->shapeDensity);
 
         par[0] = beta;
         par[1] = 1 / m;
