@@ -135,8 +135,9 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
              * beta sFirst (inf[1] - lat[0]) that individual 0 alone puts
              * on the sFirst susceptibles before individual 1's infection,
              * which needs lat[0] < inf[1]. So inf[1] - lat[0] is
-             * exponential with rate sFirst beta + gamma, and theta[0] the
-             * rate of an exponential prior on it. */
+             * exponential with rate sFirst beta + gamma, plus theta[0], the
+             * rate of an exponential prior on individual 0's infectious
+             * period. */
             double e = Rf_rexp(1 / ((double) sFirst * beta + gamma +
                                     theta[0]));
             lat[0] = inf[1] - e;

@@ -140,7 +140,9 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
          * g2 = M[0] - J[0] that is exp(-(sFirst beta + gamma) g1)
          * exp(-delta g2): two independent exponentials, drawn one after
          * the other. theta[0] and theta[1] are the rates of exponential
-         * priors on g1 and g2 (0 for flat ones). */
+         * priors on individual 0's infectious period R[0] - M[0] (which is
+         * g1 plus a part fixed here) and latent period g2, 0 for flat
+         * ones; they add to the rates of g1 and g2. */
         M[0] = J[1] - Rf_rexp(1 / ((double) sFirst * beta + gamma +
                                    theta[0]));
         propM[0] = M[0];

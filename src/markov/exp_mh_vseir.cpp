@@ -132,8 +132,9 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
              * inf[1], during which individual 0 alone is infectious, is
              * exponential with rate sFirst beta + gamma (removal and
              * pressure on the sFirst susceptibles), the latent period
-             * before it exponential with rate 1/m; theta[0] and theta[1]
-             * are the rates of exponential priors on the two gaps. */
+             * before it exponential with rate 1/m; theta[0] and theta[1],
+             * the rates of exponential priors on individual 0's infectious
+             * and latent periods, add to these rates. */
             double e1 = Rf_rexp(1 / ((double) sFirst * beta + gamma +
                                      theta[0]));
             lat[0] = inf[1] - e1;
