@@ -195,6 +195,24 @@ test_that("the samplers make their draws in the documented order", {
   expect_equal(native$infShapeSEIR, replayed$shape)
   expect_equal(native$logLikelihood, replayed$ll)
   expect_identical(native$acceptanceRate, replayed$accepted)
+  # The first case's draw with a tie at the first removal (one more
+  # susceptible before case 2's infection) and with no removal at 0 (one
+  # fewer; the draw counts back from the first removal).
+  others <- list(
+    list(rem = c(0, 0, 1.5, 3, 4.5, 6),
+         lat = c(-3.5, -2, 0.5, 2, 3.5, 5)),
+    list(rem = small_removals + 2, lat = c(-0.5, 1.5, 3, 4.5, 6, 7.5)))
+  for (case in others) {
+    init <- fseir_init(latency = case$lat)
+    set.seed(13)
+    native <- run_fseir("gamma", 15, init = init, removals = case$rem,
+                        burn_in = 15, size = 1L)
+    set.seed(13)
+    replayed <- replay_fseir("gamma", 15, init = init, rem = case$rem)
+    expect_equal(native$infRateSEIR, replayed$beta[15])
+    expect_equal(native$logLikelihood, replayed$ll[15])
+    expect_equal(native$latencyTimes, replayed$lat)
+  }
 })
 
 test_that("the samplers follow set.seed and return their layout", {
