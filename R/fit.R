@@ -181,7 +181,7 @@ fit_plots <- list(
 plot_chains <- function(fit, panel) {
   draws <- fit_draws_array(fit)
   variables <- dimnames(draws)$variable
-  iteration <- stats::time(chain_list(fit)[[1]])
+  iteration <- as.vector(stats::time(chain_list(fit)[[1]]))
   colours <- chain_colours(dim(draws)[2])
   old <- graphics::par(mfrow = grDevices::n2mfrow(length(variables)),
                        mar = c(4, 4, 2, 1))
@@ -230,7 +230,7 @@ density_panel <- function(values, iteration, name, colours, log_axis) {
   ys <- c(0, max(unlist(lapply(curves, `[[`, "y"))))
   graphics::plot(back(xs), ys, type = "n", log = if (log_axis) "x" else "",
                  xlab = name,
-                 ylab = if (log_axis) "density of log" else "density",
+                 ylab = if (log_axis) "density of log value" else "density",
                  main = paste("Density of", name))
   for (k in seq_along(curves)) {
     graphics::lines(back(curves[[k]]$x), curves[[k]]$y, col = colours[k])

@@ -43,13 +43,13 @@ time_clock <- function(x, arg) {
     return(list(class = "numeric", to_days = as.double,
                 from_days = identity))
   }
-  stop_arg(arg, "must be a numeric, Date or POSIXct vector (or a data ",
-           "frame with a column of them), not ", class(x)[1])
+  stop_arg(arg, "must be a numeric vector, a Date or POSIXct vector, or a ",
+           "data frame with a column of them, not ", class(x)[1])
 }
 
 # A per-case input (bounds, starting times) given in the removals' units
 # and case order, as sorted days. Dates must come with dates.
-case_times_in_days <- function(x, data, arg) {
+case_times_in_days <- function(x, data, arg, what = "time") {
   if (is.null(x)) return(NULL)
   if (data$clock$class != "numeric" && !inherits(x, data$clock$class)) {
     stop_arg(arg, "must be ", data$clock$class, " times like the removals, ",
@@ -61,7 +61,7 @@ case_times_in_days <- function(x, data, arg) {
   days <- check_times(data$clock$to_days(x), arg)
   n <- length(data$days)
   if (length(days) != n) {
-    stop_arg(arg, "must hold one time per removal time (", n, "), not ",
+    stop_arg(arg, "must hold one ", what, " per removal time (", n, "), not ",
              length(days))
   }
   days[data$order]

@@ -238,7 +238,8 @@ sir_mcmc <- function(removals, susceptibles,
   n <- length(shifted)
   check_enough_susceptibles(susceptibles, shifted)
 
-  bounds <- case_times_in_days(infected_before, data, "infected_before")
+  bounds <- case_times_in_days(infected_before, data, "infected_before",
+                             what = "bound")
   bounds <- if (is.null(bounds)) c(0, shifted[-n]) else bounds - origin
 
   checked <- layout_priors(layout, priors)
