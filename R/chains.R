@@ -34,6 +34,10 @@ run_chains <- function(runner, chains, seed, iterations) {
     return(list(runner(1L, dispersed = FALSE, progress = progress)))
   }
   streams <- chain_streams(chains, seed)
+  # The chains use their own streams only: the session's generator is left
+  # as it was after the draw (if any) that chose the streams.
+  restore_rng <- save_rng()
+  on.exit(restore_rng(), add = TRUE)
   running <- running_chains()
   completed <- FALSE
   on.exit(if (!completed) running$interrupt(), add = TRUE)
@@ -56,18 +60,8 @@ run_chains <- function(runner, chains, seed, iterations) {
 # kind and state are left as they were otherwise.
 chain_streams <- function(chains, seed) {
   if (is.null(seed)) seed <- sample.int(.Machine$integer.max, 1L)
-  had_seed <- exists(".Random.seed", envir = globalenv(), inherits = FALSE)
-  if (had_seed) old_seed <- get(".Random.seed", envir = globalenv())
-  old_kind <- RNGkind()
-  on.exit({
-    RNGkind(old_kind[1], old_kind[2], old_kind[3])
-    if (had_seed) {
-      assign(".Random.seed", old_seed, envir = globalenv())
-    } else if (exists(".Random.seed", envir = globalenv(),
-                      inherits = FALSE)) {
-      rm(".Random.seed", envir = globalenv())
-    }
-  })
+  restore_rng <- save_rng()
+  on.exit(restore_rng())
   RNGkind("L'Ecuyer-CMRG")
   set.seed(seed)
   stream <- get(".Random.seed", envir = globalenv())
@@ -77,6 +71,23 @@ chain_streams <- function(chains, seed) {
     streams[[chain]] <- stream
   }
   streams
+}
+
+# The session's generator kind and state, and a function that puts them
+# back (future_lapply() moves them when it hands out the streams).
+save_rng <- function() {
+  had_seed <- exists(".Random.seed", envir = globalenv(), inherits = FALSE)
+  old_seed <- if (had_seed) get(".Random.seed", envir = globalenv())
+  old_kind <- RNGkind()
+  function() {
+    RNGkind(old_kind[1], old_kind[2], old_kind[3])
+    if (had_seed) {
+      assign(".Random.seed", old_seed, envir = globalenv())
+    } else if (exists(".Random.seed", envir = globalenv(),
+                      inherits = FALSE)) {
+      rm(".Random.seed", envir = globalenv())
+    }
+  }
 }
 
 # A progressr progressor when progressr is installed (silent unless the

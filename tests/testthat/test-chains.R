@@ -1,0 +1,159 @@
+# Several chains per fit: streams, random starts, backends, diagnostics.
+
+r <- abakaliki$removal_day
+
+test_that("the same seed gives the same chains on any future backend", {
+  skip_if_not_installed("future")
+  fits <- function() {
+    list(exponential = sir_mcmc(r, 119, iterations = 600, burn_in = 100,
+                                seed = 11),
+         arms = sir_mcmc(r, 119, period = "gamma", shape_sampler = "arms",
+                         iterations = 400, burn_in = 100, chains = 3,
+                         seed = 12),
+         seir = seir_mcmc(r, 119, latent = latent_fixed(10),
+                          iterations = 400, burn_in = 100, chains = 2,
+                          seed = 13))
+  }
+  old_plan <- future::plan(future::sequential)
+  on.exit(future::plan(old_plan), add = TRUE)
+  sequential <- fits()
+  future::plan(future::multisession, workers = 2)
+  parallel <- fits()
+  future::plan(future::sequential)
+  for (name in names(sequential)) {
+    expect_identical(parallel[[name]]$chains, sequential[[name]]$chains,
+                     label = name)
+    expect_identical(parallel[[name]]$log_likelihood,
+                     sequential[[name]]$log_likelihood, label = name)
+  }
+  expect_s3_class(sequential$exponential$chains, "mcmc.list")
+  expect_length(sequential$exponential$chains, 4L)
+  expect_identical(dim(sequential$arms$log_likelihood), c(30L, 3L))
+  # Each chain is its own stream: no two chains share their draws.
+  draws <- lapply(sequential$arms$chains, as.matrix)
+  expect_false(any(duplicated(vapply(draws, function(d) d[1, "beta"], 1))))
+})
+
+test_that("seeds fix the chains and leave the session's generator alone", {
+  RNGkind("Mersenne-Twister")
+  set.seed(1)
+  before <- .Random.seed
+  a <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 4)
+  expect_identical(.Random.seed, before)
+  expect_identical(RNGkind()[1], "Mersenne-Twister")
+  b <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 4)
+  expect_identical(a$chains, b$chains)
+  c <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 5)
+  expect_false(identical(a$chains, c$chains))
+  # Without a seed the streams come from the session's generator.
+  set.seed(8)
+  d <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2)
+  set.seed(8)
+  e <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2)
+  expect_identical(d$chains, e$chains)
+  # One chain is the single run of old: set.seed(seed) and arms_seed(seed).
+  one <- sir_mcmc(r, 119, period = "weibull", shape_sampler = "arms",
+                  iterations = 300, burn_in = 50, chains = 1, seed = 6)
+  set.seed(6)
+  arms_seed(6)
+  same <- sir_mcmc(r, 119, period = "weibull", shape_sampler = "arms",
+                   iterations = 300, burn_in = 50, chains = 1)
+  expect_identical(one$chains, same$chains)
+  expect_s3_class(one$chains, "mcmc")
+})
+
+test_that("random SIR starts are possible histories, spread apart", {
+  set.seed(3)
+  cases <- list(
+    list(removals = r - r[1], bounds = c(0, (r - r[1])[-30])),
+    # Ties, a long gap and tight user bounds.
+    list(removals = c(0, 0, 1, 1, 2, 9, 9.5, 30, 31),
+         bounds = c(0, 0, 0, 0.5, 1, 2, 9, 9.5, 30.5))
+  )
+  for (case in cases) {
+    x <- case$removals
+    n <- length(x)
+    span <- max(diff(range(x)), 1)
+    periods <- replicate(50, {
+      times <- contagium:::dispersed_sir_times(x, case$bounds, longest = span)
+      expect_false(is.unsorted(times, strictly = TRUE))
+      expect_true(all(times <= x) && all(times[-1] <= case$bounds[-1]))
+      expect_true(is_feasible_sir(times, x))
+      expect_true(min(times) >= min(case$bounds[1], 0) - span)
+      mean(x - times)
+    })
+    expect_gt(max(periods) / min(periods), 2)
+  }
+})
+
+test_that("random SEIR starts pass the samplers' own checks", {
+  # The native samplers refuse a start outside their bounds on entry, so
+  # each run below checks every chain's start.
+  tied <- c(3, 3, 4, 4, 9, 9.5, 10, 10, 11, 30, 31, 31.5, 33)
+  runs <- list(
+    list(latent = latent_exponential(), period = "exponential",
+         infectious_period = c(0, Inf)),
+    list(latent = latent_exponential(), period = "exponential",
+         infectious_period = c(0.5, 25), min_latent_period = 0.2),
+    list(latent = latent_exponential(mean = 1), period = "exponential",
+         infectious_period = c(0, Inf)),
+    list(latent = latent_fixed(1), period = "exponential",
+         infectious_period = c(0.5, Inf)),
+    list(latent = latent_fixed(1), period = "gamma",
+         infectious_period = c(0, Inf)),
+    list(latent = latent_fixed(1), period = "weibull",
+         infectious_period = c(0, Inf))
+  )
+  for (run in runs) {
+    fit <- do.call(seir_mcmc, c(list(tied, 40, iterations = 40,
+                                     burn_in = 10, thin = 1, chains = 4,
+                                     seed = 2), run))
+    expect_length(fit$chains, 4L)
+    firsts <- vapply(fit$chains, function(chain) chain[1, "beta"], 1)
+    expect_false(any(duplicated(firsts)))
+  }
+})
+
+test_that("a short run warns, naming the parameters that have not converged", {
+  withr::local_options(contagium.check_convergence = TRUE)
+  expect_warning(sir_mcmc(r, 119, iterations = 300, burn_in = 10, seed = 1),
+                 "R-hat above 1.01 for beta, gamma.*Run more `iterations`")
+  expect_warning(seir_mcmc(r, 119, latent = latent_fixed(10),
+                           iterations = 300, burn_in = 10, seed = 1),
+                 "(R-hat above 1.01|bulk effective sample size below 400) for beta")
+  # With the times held fixed the rates are independent Gibbs draws: the
+  # chains mix at once and nothing is said.
+  start <- r - 5
+  start[-1] <- pmin(start[-1], r[-30] - 0.1)
+  start <- cummax(start + seq_along(start) * 1e-6)
+  expect_no_warning(sir_mcmc(r, 119, iterations = 2000, burn_in = 10,
+                             thin = 1, update_infection_times = FALSE,
+                             init = list(infection_times = start), seed = 1))
+})
+
+test_that("an error in one chain stops the run and interrupts the others", {
+  skip_if_not_installed("future")
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old_plan), add = TRUE)
+  flag <- tempfile()
+  runner <- function(chain, dispersed, progress) {
+    if (chain == 1L) {
+      Sys.sleep(1)
+      stop("chain 1 failed")
+    }
+    # A long native run in the other worker, reporting how it ended.
+    tryCatch({
+      contagium::sir_mcmc(contagium::abakaliki$removal_day, 119,
+                          iterations = 1e8, burn_in = 1, chains = 1)
+      writeLines("finished", flag)
+    }, interrupt = function(e) writeLines("interrupted", flag))
+  }
+  started <- Sys.time()
+  expect_error(contagium:::run_chains(runner, 2L, 1L, 1L), "chain 1 failed")
+  for (i in 1:100) {
+    if (file.exists(flag)) break
+    Sys.sleep(0.1)
+  }
+  expect_identical(readLines(flag), "interrupted")
+  expect_lt(as.double(Sys.time() - started, units = "secs"), 30)
+})
