@@ -122,11 +122,18 @@ running_chains <- function() {
     },
     leave = function(chain) unlink(file(chain)),
     interrupt = function() {
+      stopped <- FALSE
       for (path in list.files(directory, full.names = TRUE)) {
         pid <- suppressWarnings(as.integer(readLines(path, warn = FALSE)))
         if (length(pid) == 1L && !is.na(pid)) {
-          tools::pskill(pid, tools::SIGINT)
+          stopped <- tools::pskill(pid, tools::SIGTERM) || stopped
         }
+      }
+      # The plan's workers are started afresh, so that the plan stays
+      # usable without the workers whose chains were stopped.
+      if (stopped) {
+        strategies <- future::plan("list")
+        future::plan(strategies, substitute = FALSE, .skip = FALSE)
       }
     },
     close = function() unlink(directory, recursive = TRUE)

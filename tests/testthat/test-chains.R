@@ -131,29 +131,31 @@ test_that("a short run warns, naming the parameters that have not converged", {
                              init = list(infection_times = start), seed = 1))
 })
 
-test_that("an error in one chain stops the run and interrupts the others", {
+test_that("an error in one chain stops the chains still running in workers", {
   skip_if_not_installed("future")
   old_plan <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(old_plan), add = TRUE)
-  flag <- tempfile()
+  beats <- tempfile()
   runner <- function(chain, dispersed, progress) {
     if (chain == 1L) {
       Sys.sleep(1)
       stop("chain 1 failed")
     }
-    # A long native run in the other worker, reporting how it ended.
-    tryCatch({
-      contagium::sir_mcmc(contagium::abakaliki$removal_day, 119,
-                          iterations = 1e8, burn_in = 1, chains = 1)
-      writeLines("finished", flag)
-    }, interrupt = function(e) writeLines("interrupted", flag))
+    # A long chain in the other worker, leaving a trace while it runs.
+    repeat {
+      cat("beat\n", file = beats, append = TRUE)
+      Sys.sleep(0.05)
+    }
   }
   started <- Sys.time()
   expect_error(contagium:::run_chains(runner, 2L, 1L, 1L), "chain 1 failed")
-  for (i in 1:100) {
-    if (file.exists(flag)) break
-    Sys.sleep(0.1)
-  }
-  expect_identical(readLines(flag), "interrupted")
-  expect_lt(as.double(Sys.time() - started, units = "secs"), 30)
+  expect_lt(as.double(Sys.time() - started, units = "secs"), 20)
+  Sys.sleep(0.5)
+  stopped_at <- length(readLines(beats))
+  Sys.sleep(1)
+  expect_identical(length(readLines(beats)), stopped_at)
+  # The plan still works, with fresh workers.
+  fit <- sir_mcmc(abakaliki$removal_day, 119, iterations = 200, burn_in = 10,
+                  chains = 2, seed = 1)
+  expect_length(fit$chains, 2L)
 })
