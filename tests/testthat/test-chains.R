@@ -159,3 +159,22 @@ test_that("an error in one chain stops the chains still running in workers", {
                   chains = 2, seed = 1)
   expect_length(fit$chains, 2L)
 })
+
+test_that("progress is reported through progressr, iterations of all chains", {
+  skip_if_not_installed("progressr")
+  # progressr signals nothing outside interactive sessions unless asked to.
+  withr::local_options(progressr.enable = TRUE)
+  for (chains in c(1L, 3L)) {
+    steps <- numeric(0)
+    withCallingHandlers(
+      sir_mcmc(abakaliki$removal_day, 119, iterations = 300, burn_in = 10,
+               chains = chains, seed = 1),
+      progression = function(condition) {
+        if (identical(condition$type, "update")) {
+          steps <<- c(steps, condition$amount)
+        }
+      })
+    expect_identical(sum(steps), 300 * chains)
+    expect_length(steps[steps > 0], chains)
+  }
+})
