@@ -178,3 +178,43 @@ test_that("progress is reported through progressr, iterations of all chains", {
     expect_length(steps[steps > 0], chains)
   }
 })
+
+test_that("chains from random starts pool to the exact posterior", {
+  # Two cases removed at 0 and 1.5 among three susceptibles: with gamma
+  # priors the rates integrate out, leaving a two-dimensional integral
+  # over the infection times i1 < i2 <= 0 (infection 2 before removal 1).
+  susceptibles <- 3
+  r2 <- 1.5
+  prior_beta <- c(2, 4)
+  prior_gamma <- c(2, 2)
+  weight <- function(i1, i2, what) {
+    pressure <- susceptibles * (i2 - i1) - 2 * (susceptibles - 1) * i2 +
+      (susceptibles - 1) * r2
+    periods <- -i1 + r2 - i2
+    a_beta <- prior_beta[1] + 1
+    b_beta <- prior_beta[2] + pressure
+    a_gamma <- prior_gamma[1] + 2
+    b_gamma <- prior_gamma[2] + periods
+    w <- exp(lgamma(a_beta) - a_beta * log(b_beta) + lgamma(a_gamma) -
+               a_gamma * log(b_gamma))
+    switch(what, one = w, beta = w * a_beta / b_beta,
+           gamma = w * a_gamma / b_gamma)
+  }
+  integral <- function(what) {
+    stats::integrate(function(i2) vapply(i2, function(upper) {
+      stats::integrate(function(i1) weight(i1, upper, what), -Inf,
+                       upper)$value
+    }, 1), -Inf, 0)$value
+  }
+  exact <- c(beta = integral("beta"), gamma = integral("gamma")) /
+    integral("one")
+  fit <- sir_mcmc(c(0, r2), susceptibles, iterations = 20000, burn_in = 500,
+                  thin = 1, seed = 21,
+                  priors = list(infection_rate = prior_beta,
+                                removal_rate = prior_gamma))
+  statistics <- summary(fit)$statistics[names(exact), ]
+  error <- statistics[, "sd"] / sqrt(statistics[, "ess_bulk"])
+  expect_true(all(abs(statistics[, "mean"] - exact) < 4 * error),
+              label = paste(format(statistics[, "mean"]), "vs",
+                            format(exact), collapse = "; "))
+})
