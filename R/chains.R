@@ -9,6 +9,10 @@
 #   chain), so that the chains of one fit begin apart;
 # * `progress(k)` reports k more iterations done (an engine that runs in
 #   chunks calls it after each; others once at the end).
+# Its per-case results (`infection_times`, `latency_times` and the draws
+# matrices `infection_draws`, `latency_draws`) are in the sorted case order
+# and in days, as the samplers see them; combine_chains() puts them back
+# in the user's order and units.
 # The runner draws all its random numbers from R's generator, which holds
 # the chain's own L'Ecuyer-CMRG stream when there are several chains. The
 # backend is whatever future::plan() the user chose; the package writes no
@@ -142,8 +146,10 @@ running_chains <- function() {
 
 # One fit from single-chain fits of the same model and run: the chains as a
 # coda::mcmc (one chain) or coda::mcmc.list, the log-likelihoods as a
-# vector or a draws x chains matrix, the acceptance counts per chain and
-# the mean times averaged over chains (all chains keep as many draws).
+# vector or a draws x chains matrix, the acceptance counts per chain, the
+# mean times averaged over chains (all chains keep as many draws) and the
+# kept times of every draw stacked chain after chain (days: for dates,
+# days since 1970-01-01).
 combine_chains <- function(fits, data) {
   fit <- fits[[1]]
   per_chain <- function(name) lapply(fits, `[[`, name)
@@ -159,8 +165,15 @@ combine_chains <- function(fits, data) {
     fit$acceptance_rate <- unlist(per_chain("acceptance_rate"))
     fit$native <- per_chain("native")
   }
+  stacked_draws <- function(name) {
+    draws <- per_chain(name)
+    if (is.null(draws[[1]])) return(NULL)
+    in_user_order(do.call(rbind, draws), data)
+  }
   fit$infection_times <- mean_times("infection_times")
   fit$latency_times <- mean_times("latency_times")
+  fit$infection_draws <- stacked_draws("infection_draws")
+  fit$latency_draws <- stacked_draws("latency_draws")
   fit$removals <- data$clock$from_days(data$days)
   fit$clock <- data$clock
   fit$n_chains <- length(fits)
