@@ -308,7 +308,9 @@ sir_mcmc <- function(removals, susceptibles,
     if (dispersed) {
       arms_seed(stream_integer())
       chain_times <- times
-      if (is.null(given_times)) {
+      # Times that are not sampled are conditioned on: every chain keeps
+      # the same.
+      if (is.null(given_times) && update_infection_times) {
         drawn <- dispersed_sir_times(shifted, bounds,
                                      longest = -lowest_start)
         if (!is.null(drawn)) chain_times <- drawn

@@ -23,8 +23,8 @@
 }
 \value{
 \code{as_draws_array()} and \code{as_draws()} a \code{draws_array},
-\code{as_draws_df()} a \code{draws_df}, \code{as.mcmc.list()} a \code{\link[coda:mcmc.list]{coda::mcmc.list()}}
-with one \code{\link[coda:mcmc]{coda::mcmc()}} per chain.
+\code{as_draws_df()} a \code{draws_df}, \code{coda::as.mcmc.list()} a
+\code{\link[coda:mcmc.list]{coda::mcmc.list()}} with one \code{\link[coda:mcmc]{coda::mcmc()}} per chain.
 }
 \description{
 Converts the chains of a \code{\link[=sir_mcmc]{sir_mcmc()}} or \code{\link[=seir_mcmc]{seir_mcmc()}} fit to the draws
@@ -40,5 +40,5 @@ fit <- sir_mcmc(abakaliki$removal_day, 119, iterations = 4000,
                 chains = 2, seed = 1)
 draws <- as_draws_df(fit)
 posterior::summarise_draws(draws)
-coda::gelman.diag(as.mcmc.list(fit)[, c("beta", "gamma")])
+coda::gelman.diag(coda::as.mcmc.list(fit)[, c("beta", "gamma")])
 }

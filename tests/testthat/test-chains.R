@@ -218,3 +218,33 @@ test_that("chains from random starts pool to the exact posterior", {
               label = paste(format(statistics[, "mean"]), "vs",
                             format(exact), collapse = "; "))
 })
+
+test_that("times that are not sampled stay the same in every chain", {
+  # They are conditioned on, so a chain that started elsewhere would
+  # target another posterior.
+  runs <- list(
+    function(chains) {
+      sir_mcmc(r, 119, iterations = 200, burn_in = 10,
+               update_infection_times = FALSE, chains = chains, seed = 1)
+    },
+    function(chains) {
+      seir_mcmc(r, 119, latent = latent_exponential(mean = 5),
+                update_first = FALSE, iterations = 200, burn_in = 10,
+                chains = chains, seed = 1)
+    }
+  )
+  for (run in runs) {
+    one <- run(1L)
+    several <- run(3L)
+    first <- if (is.null(one$latency_times)) one$infection_times[1] else
+      one$latency_times[1]
+    again <- if (is.null(several$latency_times)) {
+      several$infection_times[1]
+    } else {
+      several$latency_times[1]
+    }
+    expect_equal(again, first)
+  }
+  fixed <- runs[[1]](3L)
+  expect_equal(fixed$infection_times, runs[[1]](1L)$infection_times)
+})
