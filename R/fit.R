@@ -90,12 +90,13 @@ print.contagium_fit <- function(x, digits = 4, ...) {
   chains <- chain_list(x)
   cat(sprintf("%s epidemic, %s infectious periods (%s)\n", x$model,
               x$period, x$sampler))
-  cat(sprintf("%d cases, %d susceptibles; %d iterations, %d burn-in, thin %d: %d draws%s\n",
+  per_chain <- if (length(chains) > 1L) {
+    sprintf(" in each of %d chains", length(chains))
+  } else ""
+  cat(sprintf(paste0("%d cases, %d susceptibles; %d iterations, %d burn-in,",
+                     " thin %d: %d draws%s\n"),
               length(x$removals), x$susceptibles, x$run$iterations,
-              x$run$burn_in, x$run$thin, coda::niter(chains),
-              if (length(chains) > 1L) {
-                sprintf(" in each of %d chains", length(chains))
-              } else ""))
+              x$run$burn_in, x$run$thin, coda::niter(chains), per_chain))
   if (!is.null(x$latent)) {
     cat(sprintf("Latent periods: %s\n", format(x$latent)))
   }
@@ -137,7 +138,8 @@ summary.contagium_fit <- function(object, probs = c(0.025, 0.5, 0.975),
 #' @rdname contagium_fit
 #' @export
 print.summary.contagium_fit <- function(x, digits = 4, ...) {
-  cat(sprintf("%s epidemic, %s infectious periods: %d posterior draws from %d chain%s\n\n",
+  cat(sprintf(paste0("%s epidemic, %s infectious periods: %d posterior ",
+                     "draws from %d chain%s\n\n"),
               x$model, x$period, x$draws, x$chains,
               if (x$chains > 1L) "s" else ""))
   print(signif(x$statistics, digits))

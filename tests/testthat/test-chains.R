@@ -120,7 +120,8 @@ test_that("a short run warns, naming the parameters that have not converged", {
                  "R-hat above 1.01 for beta, gamma.*Run more `iterations`")
   expect_warning(seir_mcmc(r, 119, latent = latent_fixed(10),
                            iterations = 300, burn_in = 10, seed = 1),
-                 "(R-hat above 1.01|bulk effective sample size below 400) for beta")
+                 paste("(R-hat above 1.01|bulk effective sample size below",
+                       "400) for beta"))
   # With the times held fixed the rates are independent Gibbs draws: the
   # chains mix at once and nothing is said.
   start <- r - 5

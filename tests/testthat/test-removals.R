@@ -90,7 +90,7 @@ test_that("times that do not fit the removals are refused by name", {
                "`earliest_infection` must be a numeric vector")
 })
 
-test_that("kept times of every draw come back stacked, in the user's case order", {
+test_that("kept times of every draw come back stacked, in case order", {
   # The engines that keep them hand each chain's draws in sorted order.
   data <- contagium:::removal_data(c(5, 1, 3), "removal", min_length = 2)
   chain_fit <- function(offset) {
