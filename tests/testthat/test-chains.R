@@ -82,7 +82,7 @@ test_that("random SIR starts are possible histories, spread apart", {
       expect_true(min(times) >= min(case$bounds[1], 0) - span)
       mean(x - times)
     })
-    expect_gt(max(periods) / min(periods), 2)
+    expect_gt(max(periods) / min(periods), 5)
   }
 })
 
