@@ -161,7 +161,9 @@
 #' with `progressr::with_progress(fit <- sir_mcmc(...))` or
 #' `progressr::handlers(global = TRUE)`. When a run stops early (an error
 #' in a chain, or the user interrupts), chains still running in worker
-#' sessions on this machine are interrupted as well.
+#' sessions on this machine are stopped: those sessions are ended and the
+#' plan's workers started afresh, so the plan stays usable. Chains running
+#' on other machines go on to their end, unread.
 #' @return An object of class `contagium_fit`: a list with the chains
 #'   (`chains`: for one chain a [coda::mcmc()] object with one column per
 #'   parameter, for several a [coda::mcmc.list()] of them), the

@@ -266,7 +266,9 @@ finished chain, and is silent unless the user asks for it, for example
 with \code{progressr::with_progress(fit <- sir_mcmc(...))} or
 \code{progressr::handlers(global = TRUE)}. When a run stops early (an error
 in a chain, or the user interrupts), chains still running in worker
-sessions on this machine are interrupted as well.
+sessions on this machine are stopped: those sessions are ended and the
+plan's workers started afresh, so the plan stays usable. Chains running
+on other machines go on to their end, unread.
 }
 
 \examples{
