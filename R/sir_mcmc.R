@@ -82,8 +82,8 @@
 #' @param iterations,burn_in,thin Number of MCMC iterations in each chain,
 #'   how many of the first ones to discard, and keep every `thin`-th of the
 #'   rest: each chain keeps `floor((iterations - burn_in) / thin)` draws.
-#'   `NULL` takes the default: 100000 iterations, a burn-in of a tenth of
-#'   the iterations (10000), thin 10.
+#'   `NULL` takes the default: 100000 iterations, a burn-in of 10000 (or
+#'   a tenth of `iterations`, when that is less), thin 10.
 #' @param priors Named list of priors; each gamma prior is a pair
 #'   `c(shape, rate)` of non-negative numbers.
 #'   * For every period: `infection_rate` for \eqn{\beta}{beta} (default

@@ -46,8 +46,8 @@ exponential periods, which have no shape.}
 \item{iterations, burn_in, thin}{Number of MCMC iterations in each chain,
 how many of the first ones to discard, and keep every \code{thin}-th of the
 rest: each chain keeps \code{floor((iterations - burn_in) / thin)} draws.
-\code{NULL} takes the default: 100000 iterations, a burn-in of a tenth of
-the iterations (10000), thin 10.}
+\code{NULL} takes the default: 100000 iterations, a burn-in of 10000 (or
+a tenth of \code{iterations}, when that is less), thin 10.}
 
 \item{priors}{Named list of priors; each gamma prior is a pair
 \code{c(shape, rate)} of non-negative numbers.

@@ -249,3 +249,21 @@ test_that("times that are not sampled stay the same in every chain", {
   fixed <- runs[[1]](3L)
   expect_equal(fixed$infection_times, runs[[1]](1L)$infection_times)
 })
+
+test_that("sir_mcmc() and seir_mcmc() share their run-length defaults", {
+  fits <- list(
+    sir = function(...) sir_mcmc(r, 119, chains = 1, ...),
+    seir = function(...) {
+      seir_mcmc(r, 119, latent = latent_fixed(10), chains = 1, ...)
+    }
+  )
+  for (name in names(fits)) {
+    full <- fits[[name]]()
+    expect_identical(full$run, list(iterations = 100000L, burn_in = 10000L,
+                                    thin = 10L), label = name)
+    expect_identical(coda::niter(full$chains), 9000L, label = name)
+    short <- fits[[name]](iterations = 3000)
+    expect_identical(short$run, list(iterations = 3000L, burn_in = 300L,
+                                     thin = 10L), label = name)
+  }
+})
