@@ -68,7 +68,8 @@ reproduction_number <- function(object) {
 #'   Positive quantities whose draws span more than two orders of magnitude
 #'   are drawn on a log axis.
 #' @param digits Significant digits to print.
-#' @param ... Ignored.
+#' @param ... Further arguments for the page drawn by `plot` (none for
+#'   the pages above); ignored by the other methods.
 #' @return `summary` returns an object of class `summary.contagium_fit`
 #'   with the table `statistics`; `as.mcmc` the chains (a [coda::mcmc()]
 #'   object for one chain, a [coda::mcmc.list()] for several); `print` and
@@ -157,16 +158,16 @@ print.summary.contagium_fit <- function(x, digits = 4, ...) {
 #' @export
 plot.contagium_fit <- function(x, which = "trace", ...) {
   which <- match_choice(which, names(fit_plots), "which")
-  fit_plots[[which]](x)
+  fit_plots[[which]](x, ...)
   invisible(x)
 }
 
 # The pages plot.contagium_fit() can draw, by name: each a function of the
-# fit that draws one page.
+# fit (and of the further arguments of plot()) that draws one page.
 fit_plots <- list(
-  trace = function(fit) plot_chains(fit, trace_panel),
-  density = function(fit) plot_chains(fit, density_panel),
-  times = function(fit) {
+  trace = function(fit, ...) plot_chains(fit, trace_panel),
+  density = function(fit, ...) plot_chains(fit, density_panel),
+  times = function(fit, ...) {
     if (is.null(fit$infection_times)) {
       stop_arg("which", "\"times\" needs mean infection times, which this ",
                "fit does not keep")

@@ -24,7 +24,8 @@
 
 \item{digits}{Significant digits to print.}
 
-\item{...}{Ignored.}
+\item{...}{Further arguments for the page drawn by \code{plot} (none for
+the pages above); ignored by the other methods.}
 
 \item{probs}{Quantiles to report.}
 
