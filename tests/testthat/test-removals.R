@@ -98,7 +98,9 @@ test_that("kept times of every draw come back stacked, in case order", {
                                     dimnames = list(NULL, "beta"))),
          log_likelihood = c(-1, -2), accepted = 1L, acceptance_rate = 0.5,
          infection_times = c(0, 2, 4) + offset,
-         infection_draws = rbind(c(0, 2, 4), c(0.5, 2.5, 4.5)) + offset)
+         infection_draws = rbind(c(0, 2, 4), c(0.5, 2.5, 4.5)) + offset,
+         final_state = list(infection_times = c(0.5, 2.5, 4.5) + offset,
+                            infection_rate = offset))
   }
   fit <- contagium:::combine_chains(list(chain_fit(0), chain_fit(10)), data)
   expect_equal(fit$infection_draws,
@@ -106,5 +108,8 @@ test_that("kept times of every draw come back stacked, in case order", {
                      c(14.5, 10.5, 12.5)))
   expect_equal(fit$infection_times, c(9, 5, 7))
   expect_null(fit$latency_draws)
+  expect_equal(fit$final_state[[2]],
+               list(infection_times = c(14.5, 10.5, 12.5),
+                    infection_rate = 10))
   expect_equal(fit$log_likelihood, cbind(c(-1, -2), c(-1, -2)))
 })
