@@ -290,7 +290,8 @@ sir_mcmc <- function(removals, susceptibles,
 
   # Proposals for a case removed first reach down to an earliest time below
   # the start; chains that start apart share one such bound, below every
-  # start they can draw, so that they target the same posterior.
+  # start they can draw (no period longer than `span`), so that they target
+  # the same posterior.
   span <- max(diff(range(shifted)), 1)
   lowest_start <- min(bounds[1], 0) - span
   earliest <- if (chains == 1L || !is.null(given_times)) {
@@ -313,8 +314,7 @@ sir_mcmc <- function(removals, susceptibles,
       # Times that are not sampled are conditioned on: every chain keeps
       # the same.
       if (is.null(given_times) && update_infection_times) {
-        drawn <- dispersed_sir_times(shifted, bounds,
-                                     longest = -lowest_start)
+        drawn <- dispersed_sir_times(shifted, bounds, longest = span)
         if (!is.null(drawn)) chain_times <- drawn
       }
       chain_init <- start_values(chain_times,
