@@ -105,3 +105,9 @@ check_population_size <- function(susceptibles, n, arg = "susceptibles") {
   }
   susceptibles
 }
+
+# NULL, or a whole number for set.seed().
+check_seed <- function(seed) {
+  if (is.null(seed)) return(NULL)
+  check_whole(seed, "seed", min = -.Machine$integer.max)
+}

@@ -355,11 +355,22 @@ run_sampler <- function(layout, removals, susceptibles, settings, priors,
                  as.integer(burn_in + 1L), as.integer(thin), as.integer(kept))
 }
 
-check_run_length <- function(iterations, burn_in, thin) {
+# The ordered samplers' run lengths when the user leaves them NULL.
+ordered_run_defaults <- list(iterations = 100000L, burn_in = 10000L,
+                             thin = 10L)
+
+# The run length; NULL arguments take the engine's `defaults`, except that
+# a run shorter than ten times the default burn-in burns in a tenth of its
+# iterations.
+check_run_length <- function(iterations, burn_in, thin,
+                             defaults = ordered_run_defaults) {
   for (arg in c("iterations", "burn_in", "thin")) {
     check_countable(get(arg), arg)
   }
+  if (is.null(iterations)) iterations <- defaults$iterations
   iterations <- check_whole(iterations, "iterations", min = 1)
+  if (is.null(burn_in)) burn_in <- min(defaults$burn_in, iterations %/% 10L)
+  if (is.null(thin)) thin <- defaults$thin
   burn_in <- check_whole(burn_in, "burn_in", min = 0)
   thin <- check_whole(thin, "thin", min = 1)
   if (burn_in >= iterations) {

@@ -110,8 +110,10 @@
 #' `update_first = TRUE` asks for the direct draw.
 #'
 #' @inheritParams sir_mcmc
-#' @param removals Removal times of the cases, sorted in ascending order; at
-#'   least three, not all equal.
+#' @inheritSection sir_mcmc Several chains and parallel backends
+#' @param removals Removal times of the cases, in any order, as for
+#'   [sir_mcmc()] (numbers, dates or a data frame column); at least three,
+#'   not all equal.
 #' @param latent The latent-period model: `latent_exponential()`,
 #'   `latent_exponential(mean = m)` or `latent_fixed(m)` (see
 #'   [latent_exponential()]).
@@ -184,8 +186,8 @@
 #' epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
 #'                      rate = 1, min_cases = 30)
 #' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
-#'                  latent = latent_fixed(1), iterations = 3000,
-#'                  burn_in = 500)
+#'                  latent = latent_fixed(1), iterations = 6000,
+#'                  chains = 2, seed = 1)
 #' summary(fit)
 #'
 #' # Gamma infectious periods
@@ -194,23 +196,26 @@
 #'                      period = "gamma", rate = 2, shape = 2, min_cases = 30)
 #' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
 #'                  latent = latent_fixed(1), period = "gamma",
-#'                  iterations = 3000, burn_in = 500)
+#'                  iterations = 6000, chains = 2, seed = 2)
 #' fit
 #' summary(fit)
 #' @export
 seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       period = c("exponential", "gamma", "weibull"),
-                      iterations = 20000, burn_in = 2000, thin = 1,
+                      iterations = NULL, burn_in = NULL, thin = NULL,
                       priors = list(), init = list(),
                       infectious_period = c(0, Inf), min_latent_period = 0,
                       earliest_infection = NULL, update_first = NULL,
-                      verbose = FALSE) {
-  removals <- check_times(removals, "removals", sorted = TRUE, min_length = 3)
+                      verbose = FALSE, seed = NULL, chains = 4,
+                      removal_column = "removal") {
+  data <- removal_data(removals, removal_column, min_length = 3)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   latent <- check_latent(latent)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
-  run <- check_run_length(iterations, burn_in, thin)
+  run <- check_run_length(iterations, burn_in, thin, ordered_run_defaults)
+  seed <- check_seed(seed)
+  chains <- check_whole(chains, "chains", min = 1)
   limits <- check_period_limits(infectious_period, "infectious_period")
   min_latent <- check_nonnegative(min_latent_period, "min_latent_period")
   if (is.null(update_first)) update_first <- period == "exponential"
@@ -250,8 +255,8 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
              "mean latent period (", m, "), the starting latent period")
   }
 
-  origin <- removals[1]
-  shifted <- removals - origin
+  origin <- data$sorted[1]
+  shifted <- data$sorted - origin
   n <- length(shifted)
   if (shifted[n] == 0) stop_arg("removals", "must not all be equal")
   check_enough_susceptibles(susceptibles, shifted)
@@ -283,47 +288,84 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                                            infection_times = NULL))
   }
   init <- merge_options(init, init_defaults, "init")
+  for (name in intersect(c("latency_times", "infection_times"), names(init))) {
+    init[[name]] <- case_times_in_days(init[[name]], data,
+                                       paste0("init$", name))
+  }
   # A fixed latent period leaves proposals a latent period of exactly m.
   min_latent <- if (kind == "fSEIR") m else min_latent
   first_proposed <- kind == "fSEIR" && !update_first
   start <- seir_start(init, shifted, origin, m, min_latent, limits,
                       first_proposed = first_proposed, fixed = kind == "fSEIR")
-  earliest <- if (is.null(earliest_infection)) {
-    min(start$infection) - diff(range(shifted))
+  # Proposals for cases removed first reach down to an earliest time below
+  # the start; chains that start apart share one such bound, below the
+  # starts they draw, so that they target the same posterior.
+  span <- diff(range(shifted))
+  earliest <- if (!is.null(earliest_infection)) {
+    time_in_days(earliest_infection, data, "earliest_infection") - origin
+  } else if (chains == 1L) {
+    min(start$infection) - span
   } else {
-    check_times(earliest_infection, "earliest_infection")
-    if (length(earliest_infection) != 1L) {
-      stop_arg("earliest_infection", "must be a single time")
-    }
-    earliest_infection - origin
+    min(start$infection) - 2 * span
   }
   check_seir_start(start, shifted, limits, min_latent, earliest,
                    first_proposed = first_proposed, fixed = kind == "fSEIR",
                    arg = start$arg)
-
-  mean_d <- mean(shifted - start$latency)
-  if (markov) {
-    removal_rate <- if (is.null(init$removal_rate)) {
-      1 / mean_d
-    } else {
-      check_positive(init$removal_rate, "init$removal_rate")
-    }
-  } else {
+  if (!markov) {
     # The shape's log density takes the log of every infectious period.
     short <- which(shifted - start$latency <= 0)
     if (length(short)) {
       stop_arg(start$arg, "gives case ", short[1], " no infectious period: ",
                "it must become infectious before its removal")
     }
-    init <- layout_start_values(layout, init, mean_d)
-    removal_rate <- 1 / mean_d
   }
-  # R0 of 1 for the starting history.
-  infection_rate <- if (is.null(init$infection_rate)) {
-    removal_rate / max(susceptibles, 1)
-  } else {
-    check_positive(init$infection_rate, "init$infection_rate")
+
+  # The native starting values for a history: the rates the user gave, or
+  # ones that match the history (spread at random for chains that start
+  # apart).
+  start_values <- function(start, dispersed) {
+    spread <- if (dispersed) dispersed_rate else identity
+    mean_d <- mean(shifted - start$latency)
+    values <- init
+    if (markov) {
+      removal_rate <- if (is.null(init$removal_rate)) {
+        spread(1 / mean_d)
+      } else {
+        check_positive(init$removal_rate, "init$removal_rate")
+      }
+    } else {
+      if (dispersed && is.null(values$infectious_shape)) {
+        values$infectious_shape <- dispersed_shape()
+      }
+      values <- layout_start_values(layout, values, mean_d)
+      removal_rate <- 1 / mean_d
+    }
+    # R0 of 1 for the starting history.
+    infection_rate <- if (is.null(init$infection_rate)) {
+      spread(removal_rate / max(susceptibles, 1))
+    } else {
+      check_positive(init$infection_rate, "init$infection_rate")
+    }
+    native <- list(latencyTimes = as.double(start$latency),
+                   infectionRate = infection_rate)
+    if (markov) {
+      native$removalRate <- removal_rate
+    } else {
+      for (name in names(layout$init)) {
+        native[[layout$init[[name]]$key]] <- as.double(values[[name]])
+      }
+    }
+    if (kind == "SEIR") {
+      native$infectionTimes <- as.double(start$infection)
+      native$latencyRate <- if (is.null(init$latent_rate)) {
+        spread(1 / mean(start$latency - start$infection))
+      } else {
+        check_positive(init$latent_rate, "init$latent_rate")
+      }
+    }
+    native
   }
+  native_init <- start_values(start, dispersed = FALSE)
 
   settings <- list(verbose = as.integer(verbose),
                    minimumLikelyInfectionTime = as.double(earliest),
@@ -339,24 +381,45 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   if (kind != "SEIR" && period != "weibull") {
     settings$updateIniInfGibbs <- as.integer(update_first)
   }
-  native_init <- list(latencyTimes = as.double(start$latency),
-                      infectionRate = infection_rate)
-  if (markov) {
-    native_init$removalRate <- removal_rate
-  } else {
-    for (name in names(layout$init)) {
-      native_init[[layout$init[[name]]$key]] <- as.double(init[[name]])
-    }
+
+  # A drawn history is used only if the samplers would accept it as a start.
+  acceptable <- function(drawn) {
+    (markov || all(shifted - drawn$latency > 0)) &&
+      isTRUE(start_within_bounds(drawn$latency, drawn$infection, shifted,
+                                 limits, min_latent, first_proposed,
+                                 fixed = kind == "fSEIR")) &&
+      all(drawn$infection[shifted == 0] >= earliest)
   }
-  if (kind == "SEIR") {
-    native_init$infectionTimes <- as.double(start$infection)
-    native_init$latencyRate <- if (is.null(init$latent_rate)) {
-      1 / mean(start$latency - start$infection)
-    } else {
-      check_positive(init$latent_rate, "init$latent_rate")
+  runner <- function(chain, dispersed, progress) {
+    chain_init <- native_init
+    if (dispersed) {
+      chain_start <- start
+      # With a known mean and no direct draw the first case's times are
+      # conditioned on: every chain keeps the default ones.
+      first_fixed <- kind == "vSEIR" && !update_first
+      if (is.null(init$latency_times) && !first_fixed) {
+        drawn <- dispersed_seir_start(
+          shifted, if (kind == "SEIR") max(min_latent, span / n) else m,
+          limits, estimated = kind == "SEIR", min_latent = min_latent,
+          accept = acceptable)
+        if (!is.null(drawn)) chain_start <- drawn
+      }
+      chain_init <- start_values(chain_start, dispersed = TRUE)
     }
+    native <- run_seir_sampler(layout, shifted, susceptibles, settings,
+                               native_priors, chain_init, run)
+    progress(run$iterations)
+    new_contagium_fit(native, layout, run, removals = data$sorted,
+                      susceptibles = susceptibles, origin = origin,
+                      proposals = run$iterations, latent = latent)
   }
-  native <- tryCatch(
+  sample_chains(runner, chains, seed, run, data)
+}
+
+# Runs an SEIR sampler, explaining the one failure the user can avoid.
+run_seir_sampler <- function(layout, shifted, susceptibles, settings,
+                             native_priors, native_init, run) {
+  tryCatch(
     run_sampler(layout, shifted, susceptibles, settings, native_priors,
                 native_init, run$iterations, run$burn_in, run$thin),
     error = function(e) {
@@ -368,9 +431,6 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
       }
       stop(e)
     })
-  new_contagium_fit(native, layout, run, removals = removals,
-                    susceptibles = susceptibles, origin = origin,
-                    proposals = run$iterations, latent = latent)
 }
 
 # The Markov samplers' priors: gamma pairs for the rates and `theta`, two
