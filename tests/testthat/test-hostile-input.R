@@ -82,7 +82,7 @@ test_that("beta at a population of 2e9 follows its exact conditional", {
   prior <- c(2, 3)
   for (susceptibles in c(50, 2e9)) {
     fit <- sir_mcmc(removal, susceptibles, iterations = 400, burn_in = 0,
-                    thin = 1, update_infection_times = FALSE,
+                    thin = 1, chains = 1, update_infection_times = FALSE,
                     init = list(infection_times = infection),
                     priors = list(infection_rate = prior), seed = 11)
     P <- sir_pressure(infection, removal, susceptibles)
@@ -356,11 +356,13 @@ test_that("messages name the argument at fault", {
   }
 
   # A population of 1e9 is an answer, not a complaint about the bounds.
-  fit <- sir_mcmc(x, 1e9, iterations = 60, burn_in = 10, thin = 1, seed = 2)
+  fit <- sir_mcmc(x, 1e9, iterations = 60, burn_in = 10, thin = 1,
+                  chains = 1, seed = 2)
   expect_true(all(is.finite(as.matrix(fit$chains))))
   # A fit with one draw summarises without an effective size.
-  one <- sir_mcmc(x, 119, iterations = 11, burn_in = 10, thin = 1, seed = 2)
+  one <- sir_mcmc(x, 119, iterations = 11, burn_in = 10, thin = 1,
+                  chains = 1, seed = 2)
   s <- summary(one)
   expect_identical(s$draws, 1L)
-  expect_true(all(is.na(s$statistics[, "ess"])))
+  expect_true(all(is.na(s$statistics[, c("ess_bulk", "ess_tail")])))
 })
