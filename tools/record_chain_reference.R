@@ -1,0 +1,73 @@
+# Records fixed-seed runs of the ten ordered samplers: the nine native
+# arguments each sampler received from sir_mcmc()/seir_mcmc() and the
+# complete result it returned. tests/testthat/test-ordered-chain-reference.R
+# replays the arguments and compares. Run from the package root with the
+# package installed:
+#   R_LIBS=/path/to/lib Rscript tools/record_chain_reference.R
+# Rerun only when a change of the chains is intended.
+library(contagium)
+
+ns <- asNamespace("contagium")
+original_run <- get("run_sampler", ns)
+captured <- NULL
+capture_run <- function(layout, removals, susceptibles, settings, priors,
+                        init, iterations, burn_in, thin) {
+  kept <- (iterations - burn_in - 1L) %/% thin + 1L
+  captured <<- list(as.integer(susceptibles), as.double(removals), settings,
+                    priors, init, as.integer(iterations),
+                    as.integer(burn_in + 1L), as.integer(thin),
+                    as.integer(kept))
+  original_run(layout, removals, susceptibles, settings, priors, init,
+               iterations, burn_in, thin)
+}
+unlockBinding("run_sampler", ns)
+assign("run_sampler", capture_run, envir = ns)
+
+removals <- abakaliki$removal_day
+runs <- list(
+  expMH_SIR = quote(sir_mcmc(removals, 90, iterations = 2000, burn_in = 0,
+                             thin = 4)),
+  gammaMH_SIR = quote(sir_mcmc(removals, 90, period = "gamma",
+                               iterations = 2000, burn_in = 0, thin = 4)),
+  weibullMH_SIR = quote(sir_mcmc(removals, 90, period = "weibull",
+                                 iterations = 2000, burn_in = 0, thin = 4)),
+  gammaMH_SIRars = quote(sir_mcmc(removals, 90, period = "gamma",
+                                  shape_sampler = "arms", iterations = 1000,
+                                  burn_in = 0, thin = 4)),
+  weibullMH_SIRars = quote(sir_mcmc(removals, 90, period = "weibull",
+                                    shape_sampler = "arms",
+                                    iterations = 1000, burn_in = 0,
+                                    thin = 4)),
+  expMH_SEIR = quote(seir_mcmc(removals, 90, iterations = 2000,
+                               burn_in = 0, thin = 4)),
+  expMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
+                                iterations = 2000, burn_in = 0, thin = 4)),
+  expMH_vSEIR = quote(seir_mcmc(removals, 90, latent = latent_exponential(3),
+                                iterations = 2000, burn_in = 0, thin = 4)),
+  gammaMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
+                                  period = "gamma", iterations = 2000,
+                                  burn_in = 0, thin = 4)),
+  weibullMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
+                                    period = "weibull", iterations = 2000,
+                                    burn_in = 0))
+)
+
+reference <- list()
+for (sampler in names(runs)) {
+  set.seed(20261223)
+  arms_seed(7)
+  captured <- NULL
+  eval(runs[[sampler]])
+  args <- captured
+  set.seed(20261223)
+  arms_seed(7)
+  result <- .Call(sampler, args[[1]], args[[2]], args[[3]], args[[4]],
+                  args[[5]], args[[6]], args[[7]], args[[8]], args[[9]],
+                  PACKAGE = "contagium")
+  stopifnot(length(args) == 9)
+  reference[[sampler]] <- list(args = args, result = result)
+  cat(sprintf("%-17s accepted %s, mean log-likelihood %.4f\n", sampler,
+              paste(result$acceptanceRate, collapse = "/"),
+              mean(result$logLikelihood)))
+}
+saveRDS(reference, "tests/testthat/fixtures/ordered_chains.rds", version = 2)
