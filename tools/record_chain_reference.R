@@ -52,12 +52,32 @@ runs <- list(
                                     burn_in = 0))
 )
 
+# A larger outbreak with removal days rounded to whole days, so that many
+# removals tie, for the SIR samplers.
+set.seed(16)
+outbreak <- simulate_sir(400, beta = 1.5 * 0.5 / 400, rate = 0.5,
+                         min_cases = 150)
+tied <- round(outbreak$removal_times)
+tied_susceptibles <- outbreak$susceptibles
+tied_runs <- list(
+  expMH_SIR = quote(sir_mcmc(tied, tied_susceptibles, iterations = 2000,
+                             burn_in = 0, thin = 4)),
+  gammaMH_SIR = quote(sir_mcmc(tied, tied_susceptibles, period = "gamma",
+                               iterations = 2000, burn_in = 0, thin = 4)),
+  weibullMH_SIR = quote(sir_mcmc(tied, tied_susceptibles,
+                                 period = "weibull", iterations = 2000,
+                                 burn_in = 0, thin = 4))
+)
+names(tied_runs) <- paste0(names(tied_runs), "_tied")
+runs <- c(runs, tied_runs)
+
 reference <- list()
-for (sampler in names(runs)) {
+for (label in names(runs)) {
+  sampler <- sub("_tied$", "", label)
   set.seed(20261223)
   arms_seed(7)
   captured <- NULL
-  eval(runs[[sampler]])
+  eval(runs[[label]])
   args <- captured
   set.seed(20261223)
   arms_seed(7)
@@ -65,8 +85,8 @@ for (sampler in names(runs)) {
                   args[[5]], args[[6]], args[[7]], args[[8]], args[[9]],
                   PACKAGE = "contagium")
   stopifnot(length(args) == 9)
-  reference[[sampler]] <- list(args = args, result = result)
-  cat(sprintf("%-17s accepted %s, mean log-likelihood %.4f\n", sampler,
+  reference[[label]] <- list(sampler = sampler, args = args, result = result)
+  cat(sprintf("%-19s accepted %s, mean log-likelihood %.4f\n", label,
               paste(result$acceptanceRate, collapse = "/"),
               mean(result$logLikelihood)))
 }

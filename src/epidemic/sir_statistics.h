@@ -29,6 +29,11 @@ typedef void (*SirLikelihoodFn)(double *, double *, double *, int *, int *,
 typedef struct {
     PeriodFamily family;
     SirLikelihoodFn exact;  /* scores what the closed forms cannot */
+    /* Whether moves of one infection time may update the sums locally.
+     * A local update rounds differently from a full pass; callers whose
+     * draws magnify the last bits of the sums (ARMS) always take full
+     * passes, which form the sums exactly as the likelihoods do. */
+    int localMoves;
 } SirModel;
 
 /* Timeline scratch for 2 n events. */
@@ -47,12 +52,13 @@ typedef struct {
     double power;         /* Weibull: the shape of powerSum */
     double powerSum;      /* Weibull: sum of d_k^power */
     int closedForm;       /* the closed forms hold for this history */
+    int initialCount;     /* S before the first event */
     /* The first event, when it is individual 0's infection strictly
      * before every other event: its time moves without a new pass. */
     int firstAlone;
     double secondTime;    /* time of the second event */
     double firstWeight;   /* S I on the interval after the first event */
-    int localMoves;       /* first-case moves since the last full pass */
+    int localMoves;       /* local moves since the last full pass */
 } SirStatistics;
 
 /* A full pass over the history (times, removals) of n individuals;
@@ -74,6 +80,15 @@ double sir_score(const SirModel *model, double *parameters, double *times,
 double sir_evaluate(const SirModel *model, double *parameters, double *times,
                     double *removals, int s0, int n,
                     const SirScratch *scratch, SirStatistics *st);
+
+/* The history st describes with individual k's infection moved from
+ * oldTime to times[k]: its statistics, updated locally when the move
+ * crosses no tie and leaves both ends of the timeline in place, else by a
+ * full pass; then its score. */
+double sir_evaluate_move(const SirModel *model, double *parameters,
+                         double *times, double *removals, int s0, int n,
+                         const SirScratch *scratch, const SirStatistics *st,
+                         int k, double oldTime, SirStatistics *moved);
 
 /* Individual 0's infection time has moved from oldTime to times[0]:
  * updates the statistics locally when the first event stays alone at the

@@ -73,7 +73,7 @@ extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
     /* The statistics of the current history: the rate draws read them,
      * and the history is rescored under new rates from them alone. */
     double *rem = f.removalTimes;
-    SirModel model = {PERIODS_EXPONENTIAL, expLkhoodMH_SIR};
+    SirModel model = {PERIODS_EXPONENTIAL, expLkhoodMH_SIR, 1};
     SirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.infective};
     SirStatistics current, proposed;
     double l = sir_evaluate(&model, rates, A, rem, m, n, &scratch, &current);
@@ -94,8 +94,9 @@ extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
             double lower = A[j - 1];
             double upper = j == n - 1 || A[j + 1] > U[j] ? U[j] : A[j + 1];
             B[j] = Rf_runif(lower, upper);
-            double lNew = sir_evaluate(&model, rates, B, rem, m, n, &scratch,
-                                       &proposed);
+            double lNew = sir_evaluate_move(&model, rates, B, rem, m, n,
+                                            &scratch, &current, j, A[j],
+                                            &proposed);
             if (log(unif_rand()) <= lNew - lOld) {
                 A[j] = B[j];
                 current = proposed;

@@ -55,9 +55,9 @@ typedef struct {
     LogDensityFn shapeDensity;
     /* The same density from ShapeSums, for the slice samplers; NULL for
      * ARMS, whose envelope magnifies the last bits of its density values
-     * into visibly different draws. ARMS therefore sees the period sums
-     * exactly as a full pass forms them, after every move of the first
-     * infection too. */
+     * into visibly different draws. For the same reason the ARMS twins'
+     * model takes no local moves, so they see the period sums exactly as
+     * a full pass forms them. */
     LogDensityFn cachedShapeDensity;
     const ShapeSampler *shape;
     int isGamma;          /* gamma theta draw, k in 1 .. n-1, I_0 redrawn */
@@ -184,25 +184,25 @@ static const ShapeSampler sliceShape = {slice_update, slice_start,
 static const ShapeSampler armsShape = {arms_update, arms_start, arms_first};
 
 static const SirPeriodFamily gammaFamily = {
-    &gammaSirLayout, {PERIODS_GAMMA, gammaLikelihood_SIR},
+    &gammaSirLayout, {PERIODS_GAMMA, gammaLikelihood_SIR, 1},
     gammaShapelkhoodARS, gamma_shape_density_sums, &sliceShape,
     1, 1, 0
 };
 
 static const SirPeriodFamily weibullFamily = {
-    &weibullSirLayout, {PERIODS_WEIBULL, weibullLikelihood_SIR},
+    &weibullSirLayout, {PERIODS_WEIBULL, weibullLikelihood_SIR, 1},
     weiShapelkhoodARS, weibull_shape_density_sums, &sliceShape,
     0, 1, 0
 };
 
 static const SirPeriodFamily gammaArsFamily = {
-    &gammaSirArsLayout, {PERIODS_GAMMA, gammaLikelihood_SIR},
+    &gammaSirArsLayout, {PERIODS_GAMMA, gammaLikelihood_SIR, 0},
     gammaShapelkhoodARS, NULL, &armsShape,
     1, 0, 1
 };
 
 static const SirPeriodFamily weibullArsFamily = {
-    &weibullSirArsLayout, {PERIODS_WEIBULL, weibullLikelihood_SIR},
+    &weibullSirArsLayout, {PERIODS_WEIBULL, weibullLikelihood_SIR, 0},
     weiShapelkhoodARS, NULL, &armsShape, 0, 1, 0
 };
 
@@ -343,8 +343,9 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
                 upper = D[k] < I[k + 1] ? D[k] : I[k + 1];
             }
             V[k] = Rf_runif(lower, upper);
-            double lProp = sir_evaluate(model, par, V, rem, p, n, &scratch,
-                                        &proposed);
+            double lProp = sir_evaluate_move(model, par, V, rem, p, n,
+                                             &scratch, &current, k, I[k],
+                                             &proposed);
             double u = fam->isGamma ? unif_rand() : Rf_runif(0, 1);
             /* A NaN difference compares false and rejects. */
             if (log(u) < lProp - lCur) {
@@ -361,11 +362,8 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
                 double firstBefore = I[0];
                 I[0] = fam->firstFromSecond ? I[1] - X : -X;
                 V[0] = I[0];
-                if (fam->cachedShapeDensity)
-                    sir_first_moved(model, firstBefore, I, rem, p, n,
-                                    &scratch, &current);
-                else
-                    sir_collect(model, a, I, rem, p, n, &scratch, &current);
+                sir_first_moved(model, firstBefore, I, rem, p, n, &scratch,
+                                &current);
             }
             V[k] = I[k];
         }
