@@ -19,6 +19,7 @@
 #include "contagium.h"
 #include "fixed_latent_proposal.h"
 #include "frame.h"
+#include "seir_statistics.h"
 #include "seir_moves.h"
 
 static const FrameKey expFseirKeys[] = {
@@ -93,34 +94,37 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
     rates[1] = 1 / m;
     rates[2] = gamma;
 
-    double ll, pressure, infectiousSum;
+    /* The statistics of the current history feed the rate draws and
+     * rescore it under the new rates. */
     double *rem = f.removalTimes;
-    expLkhoodMH_fSEIR(rates, inf, lat, rem, &s, &n, &n, &pressure,
-                      &infectiousSum, &ll, tl.times, tl.codes,
-                      tl.susceptible, tl.exposed, tl.infective);
+    SeirModel model = {SEIR_EXPONENTIAL, 0, NULL, expLkhoodMH_fSEIR};
+    SeirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.exposed,
+                           tl.infective};
+    SeirStatistics current, proposed;
+    double ll = seir_evaluate(&model, rates, inf, lat, rem, s, n, &scratch,
+                              &current);
 
     int accepted = 0;
     for (int i = 1; i <= f.iterations; i++) {
-        beta = Rf_rgamma(n - 1 + betaPrior[0], 1 / (pressure + betaPrior[1]));
+        beta = Rf_rgamma(n - 1 + betaPrior[0],
+                         1 / (current.pressure + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],
-                          1 / (infectiousSum + gammaPrior[1]));
+                          1 / (current.infectiousSum + gammaPrior[1]));
         rates[0] = beta;
         rates[1] = 1 / m;
         rates[2] = gamma;
 
-        double llCur, llNew;
-        expLkhoodMH_fSEIR(rates, inf, lat, rem, &s, &n, &n, &pressure,
-                          &infectiousSum, &llCur, tl.times, tl.codes,
-                          tl.susceptible, tl.exposed, tl.infective);
+        double llCur = seir_score(&model, rates, inf, lat, rem, s, n,
+                                  &scratch, &current);
         double U0 = unif_rand();
         int k = u ? (int) ceil(U0 * (n - 1)) : (int) floor(U0 * n);
         fixed_latent_propose(&f, &lim, k, inf, lat, propInf, propLat, &tl);
-        expLkhoodMH_fSEIR(rates, propInf, propLat, rem, &s, &n, &n,
-                          &pressure, &infectiousSum, &llNew, tl.times,
-                          tl.codes, tl.susceptible, tl.exposed, tl.infective);
+        double llNew = seir_evaluate(&model, rates, propInf, propLat, rem, s,
+                                     n, &scratch, &proposed);
         if (llNew - llCur > log(unif_rand())) {
             inf[k] = propInf[k];
             lat[k] = propLat[k];
+            current = proposed;
             accepted++;
         }
         propInf[k] = inf[k];
@@ -132,11 +136,12 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
             inf[0] = lat[0] - m;
             propLat[0] = lat[0];
             propInf[0] = inf[0];
+            seir_collect(&model, 1.0, inf, lat, rem, s, n, &scratch,
+                         &current);
         }
 
-        expLkhoodMH_fSEIR(rates, inf, lat, rem, &s, &n, &n, &pressure,
-                          &infectiousSum, &ll, tl.times, tl.codes,
-                          tl.susceptible, tl.exposed, tl.infective);
+        ll = seir_score(&model, rates, inf, lat, rem, s, n, &scratch,
+                        &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
             logLik[slot] = ll;
