@@ -4,7 +4,12 @@
 # 10,000 cases. Everything is timed in this one run. Run from the package
 # root with the package installed:
 #   R_LIBS=/path/to/lib Rscript bench/ordered_speed.R
+# With CONTAGIUM_BASELINE_LIB naming a library that holds another build of
+# contagium (an earlier commit, say), the same sampler runs are also timed
+# there, in a child R process started by this run, and the ratio printed.
 library(contagium)
+options(width = 150)
+baseline_lib <- Sys.getenv("CONTAGIUM_BASELINE_LIB")
 
 ns <- asNamespace("contagium")
 original_run <- get("run_sampler", ns)
@@ -38,6 +43,24 @@ per_iteration <- function(sampler, args, iterations) {
   }
   run(min(iterations, 100))  # warm up
   seconds(run(iterations)) / iterations
+}
+
+# The same in the baseline library: one child process times every run.
+baseline_per_iteration <- function(runs) {
+  if (!nzchar(baseline_lib)) return(rep(NA_real_, length(runs)))
+  input <- tempfile(fileext = ".rds")
+  output <- tempfile(fileext = ".rds")
+  saveRDS(list(runs = runs, per_iteration = per_iteration,
+               seconds = seconds), input)
+  code <- sprintf(paste0(
+    "library(contagium); x <- readRDS('%s'); seconds <- x$seconds; ",
+    "f <- x$per_iteration; environment(f) <- globalenv(); ",
+    "saveRDS(vapply(x$runs, function(r) f(r$sampler, r$args, ",
+    "r$baseline_iterations), 0), '%s')"), input, output)
+  status <- system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)),
+                    env = paste0("R_LIBS=", baseline_lib))
+  if (status != 0) stop("the baseline run failed")
+  readRDS(output)
 }
 
 # Seconds per from-scratch evaluation of the starting history.
@@ -88,16 +111,25 @@ sir_family <- c(expMH_SIR = 0L, gammaMH_SIR = 1L, weibullMH_SIR = 2L,
                 gammaMH_SIRars = 1L, weibullMH_SIRars = 2L)
 
 cat("Abakaliki (30 cases), microseconds per iteration\n")
-abakaliki_table <- do.call(rbind, lapply(names(abakaliki_calls), function(s) {
-  args <- native_args(abakaliki_calls[[s]])
-  it <- per_iteration(s, args, 40000)
-  ev <- if (s %in% names(sir_family)) {
-    per_evaluation(sir_family[[s]], args, 100000)
+abakaliki_runs <- lapply(names(abakaliki_calls), function(s) {
+  list(sampler = s, args = native_args(abakaliki_calls[[s]]),
+       iterations = 40000, baseline_iterations = 20000)
+})
+abakaliki_table <- do.call(rbind, lapply(abakaliki_runs, function(r) {
+  it <- per_iteration(r$sampler, r$args, r$iterations)
+  ev <- if (r$sampler %in% names(sir_family)) {
+    per_evaluation(sir_family[[r$sampler]], r$args, 100000)
   } else NA
-  data.frame(sampler = s, us_per_iteration = round(1e6 * it, 2),
+  data.frame(sampler = r$sampler, us_per_iteration = round(1e6 * it, 2),
              us_per_evaluation = round(1e6 * ev, 2),
              iteration_over_evaluation = round(it / ev, 2))
 }))
+if (nzchar(baseline_lib)) {
+  base <- baseline_per_iteration(abakaliki_runs)
+  abakaliki_table$baseline_us <- round(1e6 * base, 2)
+  abakaliki_table$baseline_over_this <-
+    round(abakaliki_table$baseline_us / abakaliki_table$us_per_iteration, 1)
+}
 print(abakaliki_table, row.names = FALSE)
 
 # Outbreaks with R0 = 1.5 infect about 58% of the population.
@@ -112,22 +144,37 @@ outbreaks <- lapply(sizes, outbreak, seed = 3)
 
 cat("\nSimulated outbreaks: per iteration against one from-scratch",
     "evaluation of the same history\n")
-large <- do.call(rbind, lapply(c("expMH_SIR", "gammaMH_SIR"), function(s) {
+large_runs <- list()
+for (s in c("expMH_SIR", "gammaMH_SIR")) {
   period <- if (s == "expMH_SIR") "exponential" else "gamma"
-  do.call(rbind, lapply(seq_along(sizes), function(k) {
+  for (k in seq_along(sizes)) {
     epi <- outbreaks[[k]]
     args <- native_args(quote(sir_mcmc(epi$removal_times, epi$susceptibles,
                                        period = period, iterations = 2,
                                        burn_in = 0, thin = 1)))
-    iterations <- if (sizes[k] > 5000) 3000 else 20000
-    it <- per_iteration(s, args, iterations)
-    ev <- per_evaluation(sir_family[[s]], args, iterations)
-    data.frame(sampler = s, cases = length(epi$removal_times),
-               us_per_iteration = round(1e6 * it, 1),
-               us_per_evaluation = round(1e6 * ev, 1),
-               iteration_over_evaluation = round(it / ev, 3))
-  }))
+    large_runs[[length(large_runs) + 1]] <- list(
+      sampler = s, args = args, cases = length(epi$removal_times),
+      iterations = if (sizes[k] > 5000) 20000 else 100000,
+      baseline_iterations = if (sizes[k] > 5000) 500 else 5000)
+  }
+}
+large <- do.call(rbind, lapply(large_runs, function(r) {
+  it <- per_iteration(r$sampler, r$args, r$iterations)
+  ev <- per_evaluation(sir_family[[r$sampler]], r$args,
+                       if (r$cases > 5000) 3000 else 20000)
+  data.frame(sampler = r$sampler, cases = r$cases,
+             us_per_iteration = round(1e6 * it, 2),
+             us_per_evaluation = round(1e6 * ev, 1),
+             iteration_over_evaluation = round(it / ev, 4))
 }))
+if (nzchar(baseline_lib)) {
+  base <- baseline_per_iteration(large_runs)
+  large$baseline_us <- round(1e6 * base, 1)
+  large$baseline_over_this <- round(large$baseline_us /
+                                      large$us_per_iteration, 1)
+  large$baseline_over_evaluation <- round(large$baseline_us /
+                                            large$us_per_evaluation, 2)
+}
 print(large, row.names = FALSE)
 
 cat("\nGrowth of the cost per iteration from the smaller to the larger",
