@@ -90,4 +90,26 @@ for (label in names(runs)) {
               paste(result$acceptanceRate, collapse = "/"),
               mean(result$logLikelihood)))
 }
+# Starting infection times out of order (individuals 2 and 3 swapped within
+# the span of their neighbours' proposal intervals): the likelihood sorts
+# until a move restores the order.
+for (sampler in c("expMH_SIR", "gammaMH_SIR")) {
+  args <- reference[[sampler]]$args
+  x <- args[[5]]$infectionTimes
+  bounds <- args[[3]]$infectedBeforeDay
+  low <- x[2]
+  high <- min(x[5], bounds[4])
+  x[3] <- low + 0.6 * (high - low)
+  x[4] <- low + 0.4 * (high - low)
+  args[[5]]$infectionTimes <- x
+  set.seed(20261223)
+  result <- .Call(sampler, args[[1]], args[[2]], args[[3]], args[[4]],
+                  args[[5]], args[[6]], args[[7]], args[[8]], args[[9]],
+                  PACKAGE = "contagium")
+  label <- paste0(sampler, "_unordered")
+  reference[[label]] <- list(sampler = sampler, args = args, result = result)
+  cat(sprintf("%-19s accepted %s, mean log-likelihood %.4f\n", label,
+              paste(result$acceptanceRate, collapse = "/"),
+              mean(result$logLikelihood)))
+}
 saveRDS(reference, "tests/testthat/fixtures/ordered_chains.rds", version = 2)

@@ -114,12 +114,14 @@ void sir_collect(const SirModel *model, double shape, double *times,
 {
     if (n >= 1 && ascending(times, n) && ascending(removals, n)) {
         merged_statistics(times, removals, n, s0, st);
+        st->ordered = 1;
     } else {
         int K = sir_timeline(times, removals, s0, n, n, scratch->times,
                              scratch->codes, scratch->susceptible,
                              scratch->infective);
         timeline_statistics(scratch, K, st);
         st->initialCount = scratch->susceptible[0];
+        st->ordered = 0;
         /* Sorted input may have put another individual's event first. */
         st->firstAlone = st->firstAlone && scratch->times[0] == times[0];
     }
@@ -261,8 +263,10 @@ static int local_move(const SirModel *model, const double *times,
                       SirStatistics *st)
 {
     double newTime = times[k];
-    if (!(model->localMoves && st->closedForm && st->firstAlone &&
-          st->localMoves < MAX_LOCAL_MOVES && k >= 1 && k < n))
+    /* Counting the infections before lo as k needs all times in order. */
+    if (!(model->localMoves && st->closedForm && st->ordered &&
+          st->firstAlone && st->localMoves < MAX_LOCAL_MOVES && k >= 1 &&
+          k < n))
         return 0;
     double below = times[k - 1], above = k + 1 < n ? times[k + 1] : R_PosInf;
     if (!(below < oldTime && oldTime < above && below < newTime &&

@@ -53,6 +53,7 @@ typedef struct {
     double powerSum;      /* Weibull: sum of d_k^power */
     int closedForm;       /* the closed forms hold for this history */
     int initialCount;     /* S before the first event */
+    int ordered;          /* infection and removal times both ascending */
     /* The first event, when it is individual 0's infection strictly
      * before every other event: its time moves without a new pass. */
     int firstAlone;

@@ -107,8 +107,9 @@ int seir_timeline(const double *infectionTimes, const double *latencyTimes,
                   int nR, double *t, int *c, int *S, int *E, int *I)
 {
     int K = nR + 2 * n;
-    if (n == nR && ascending(infectionTimes, n) &&
-        ascending(latencyTimes, n) && ascending(removalTimes, n)) {
+    int merged = n == nR && ascending(infectionTimes, n) &&
+                 ascending(latencyTimes, n) && ascending(removalTimes, n);
+    if (merged) {
         /* Infections with latency ends into the last 2n slots, then those
          * with the removals from the front: writing never overtakes the
          * reading of the merged pair, so no second buffer is needed. */
@@ -116,7 +117,12 @@ int seir_timeline(const double *infectionTimes, const double *latencyTimes,
                   EVENT_EXPOSED, t + n, c + n);
         merge_two(removalTimes, n, EVENT_REMOVAL, t + n, c + n, 2 * n, 0, t,
                   c);
-    } else {
+        /* consistent_SEIR leaves positions 0 and 1 unexamined, so when a
+         * run of equal times spans positions 1 and 2 the order within it
+         * decides its verdict: such timelines keep the sort's order. */
+        if (K >= 3 && t[1] == t[2]) merged = 0;
+    }
+    if (!merged) {
         for (int i = 0; i < n; i++) {
             t[3 * i] = infectionTimes[i];
             c[3 * i] = EVENT_EXPOSED;
