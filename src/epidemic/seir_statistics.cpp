@@ -7,6 +7,10 @@
 #include "seir_statistics.h"
 #include "timeline.h"
 
+/* Local moves between full passes: each adds a rounding error to the
+ * running sums, so they are renewed now and then. */
+static const int MAX_LOCAL_MOVES = 1024;
+
 static int usable(double x)
 {
     return x > 0 && R_FINITE(x);
@@ -70,6 +74,12 @@ void seir_collect(const SeirModel *model, double shape, double *inf,
     st->closedForm = regular && R_FINITE(pressure) && R_FINITE(logCounts) &&
                      R_FINITE(latentSum) && R_FINITE(infectiousSum) &&
                      R_FINITE(logSum) && R_FINITE(powerSum);
+    st->firstTwoAlone = K >= 3 && c[0] == EVENT_EXPOSED &&
+                        c[1] == EVENT_INFECTIOUS && t[0] == inf[0] &&
+                        t[1] == lat[0] && t[0] < t[1] && t[1] < t[2];
+    st->thirdTime = K >= 3 ? t[2] : 0.0;
+    st->thirdWeight = K >= 3 ? (double) S[2] * I[2] : 0.0;
+    st->localMoves = 0;
 }
 
 static double closed_form(const SeirModel *model, const double *p, int n,
@@ -142,6 +152,36 @@ double seir_evaluate(const SeirModel *model, double *parameters, double *inf,
     double shape = model->family == SEIR_EXPONENTIAL ? 1.0 : parameters[3];
     seir_collect(model, shape, inf, lat, rem, s0, n, scratch, st);
     return seir_score(model, parameters, inf, lat, rem, s0, n, scratch, st);
+}
+
+void seir_first_moved(const SeirModel *model, double oldInf, double oldLat,
+                      double *inf, double *lat, double *rem, int s0, int n,
+                      const SeirScratch *scratch, SeirStatistics *st)
+{
+    double newInf = inf[0], newLat = lat[0];
+    double infectiousOld = rem[0] - oldLat, infectiousNew = rem[0] - newLat;
+    int periodOk = model->family == SEIR_EXPONENTIAL
+                       ? infectiousNew >= 0 && R_FINITE(infectiousNew)
+                       : usable(infectiousNew);
+    if (st->closedForm && st->firstTwoAlone &&
+        st->localMoves < MAX_LOCAL_MOVES && R_FINITE(newInf) &&
+        newInf < newLat && newLat < st->thirdTime && periodOk) {
+        /* No one is infective before individual 0's latency ends, so only
+         * the interval up to the third event carries pressure; the counts
+         * and the ties stay as they were. */
+        st->pressure += st->thirdWeight * ((st->thirdTime - newLat) -
+                                           (st->thirdTime - oldLat));
+        st->latentSum += (newLat - newInf) - (oldLat - oldInf);
+        st->infectiousSum += infectiousNew - infectiousOld;
+        if (model->family != SEIR_EXPONENTIAL)
+            st->logInfectiousSum += log(infectiousNew) - log(infectiousOld);
+        if (model->family == SEIR_WEIBULL)
+            st->powerSum += R_pow(infectiousNew, st->power) -
+                            R_pow(infectiousOld, st->power);
+        st->localMoves++;
+        return;
+    }
+    seir_collect(model, st->power, inf, lat, rem, s0, n, scratch, st);
 }
 
 double seir_period_statistic(const SeirModel *model, const SeirStatistics *st)

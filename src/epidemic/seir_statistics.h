@@ -52,6 +52,13 @@ typedef struct {
     double power;             /* Weibull: the shape of powerSum */
     double powerSum;          /* Weibull: sum of (rem - lat)^power */
     int closedForm;
+    /* The first two events, when they are individual 0's infection and
+     * end of latency strictly before every other event: both move without
+     * a new pass. */
+    int firstTwoAlone;
+    double thirdTime;    /* time of the third event */
+    double thirdWeight;  /* S I on the interval before the third event */
+    int localMoves;      /* local moves since the last full pass */
 } SeirStatistics;
 
 /* A full pass over the history of n individuals; `shape` is the Weibull
@@ -70,6 +77,13 @@ double seir_score(const SeirModel *model, double *parameters, double *inf,
 double seir_evaluate(const SeirModel *model, double *parameters, double *inf,
                      double *lat, double *rem, int s0, int n,
                      const SeirScratch *scratch, SeirStatistics *st);
+
+/* Individual 0's times have moved from (oldInf, oldLat) to (inf[0],
+ * lat[0]): updates the statistics locally when its two events stay alone
+ * at the head of the timeline, else by a full pass. */
+void seir_first_moved(const SeirModel *model, double oldInf, double oldLat,
+                      double *inf, double *lat, double *rem, int s0, int n,
+                      const SeirScratch *scratch, SeirStatistics *st);
 
 /* The statistic of the infectious-period rate's full conditional: the
  * period sum, or the power sum for Weibull periods. */

@@ -131,13 +131,14 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
         propLat[k] = lat[k];
 
         if (u) {
+            double firstInf = inf[0], firstLat = lat[0];
             double e = Rf_rexp(1 / (1 / m + gamma + theta[0]));
             lat[0] = inf[1] - e;
             inf[0] = lat[0] - m;
             propLat[0] = lat[0];
             propInf[0] = inf[0];
-            seir_collect(&model, 1.0, inf, lat, rem, s, n, &scratch,
-                         &current);
+            seir_first_moved(&model, firstInf, firstLat, inf, lat, rem, s,
+                             n, &scratch, &current);
         }
 
         ll = seir_score(&model, rates, inf, lat, rem, s, n, &scratch,

@@ -131,12 +131,14 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
         propM[Y] = M[Y];
         propJ[Y] = J[Y];
 
+        double firstInf = J[0], firstLat = M[0];
         M[0] = J[1] - Rf_rexp(1 / (delta + gamma + theta[0]));
         propM[0] = M[0];
         J[0] = M[0] - Rf_rexp(1 / (s * beta + delta + theta[1]));
         propJ[0] = J[0];
 
-        seir_collect(&model, 1.0, J, M, rem, s, n, &scratch, &current);
+        seir_first_moved(&model, firstInf, firstLat, J, M, rem, s, n,
+                         &scratch, &current);
         l = seir_score(&model, rates, J, M, rem, s, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {

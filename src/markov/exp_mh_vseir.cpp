@@ -130,14 +130,15 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
         propLat[k] = lat[k];
 
         if (u) {
+            double firstInf = inf[0], firstLat = lat[0];
             double e1 = Rf_rexp(1 / (1 / m + gamma + theta[0]));
             lat[0] = inf[1] - e1;
             double e2 = Rf_rexp(1 / (N * beta + 1 / m + theta[1]));
             inf[0] = lat[0] - e2;
             propLat[0] = lat[0];
             propInf[0] = inf[0];
-            seir_collect(&model, 1.0, inf, lat, rem, N, n, &scratch,
-                         &current);
+            seir_first_moved(&model, firstInf, firstLat, inf, lat, rem, N,
+                             n, &scratch, &current);
         }
 
         ll = seir_score(&model, rates, inf, lat, rem, N, n, &scratch,

@@ -287,12 +287,13 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
         propLat[k] = lat[k];
 
         if (u) {
+            double firstInf = inf[0], firstLat = lat[0];
             lat[0] = draw_first_latency(&f, alpha, lambda, m, theta, inf[1]);
             inf[0] = lat[0] - m;
             propLat[0] = lat[0];
             propInf[0] = inf[0];
-            seir_collect(model, alpha, inf, lat, rem, s, n, &scratch,
-                         &current);
+            seir_first_moved(model, firstInf, firstLat, inf, lat, rem, s, n,
+                             &scratch, &current);
         }
 
         ll = seir_score(model, par, inf, lat, rem, s, n, &scratch, &current);
