@@ -94,3 +94,14 @@ match_choice <- function(x, choices, arg) {
   }
   choices[hit]
 }
+
+# The native timeline counts individuals in R's integers, starting from the
+# susceptibles plus the cases removed at the first removal time.
+check_population_size <- function(susceptibles, n, arg = "susceptibles") {
+  limit <- .Machine$integer.max - n
+  if (susceptibles > limit) {
+    stop_arg(arg, "(", susceptibles, ") must be at most ", limit, " with ",
+             n, " cases: the population is counted in R's integers")
+  }
+  susceptibles
+}

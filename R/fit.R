@@ -92,7 +92,13 @@ print.contagium_fit <- function(x, digits = 4, ...) {
 summary.contagium_fit <- function(object, probs = c(0.025, 0.5, 0.975),
                                   ...) {
   draws <- cbind(as.matrix(object$chains), R0 = reproduction_number(object))
-  ess <- coda::effectiveSize(coda::mcmc(draws))
+  # One draw has no autocorrelation to estimate (coda's spectral estimate
+  # fails): its effective size is NA, as is its sd.
+  ess <- if (nrow(draws) > 1) {
+    coda::effectiveSize(coda::mcmc(draws))
+  } else {
+    rep(NA_real_, ncol(draws))
+  }
   statistics <- cbind(
     mean = colMeans(draws),
     sd = apply(draws, 2, stats::sd),

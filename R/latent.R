@@ -60,5 +60,26 @@ check_latent <- function(latent, arg = "latent") {
     stop_arg(arg, "must be latent_exponential(), latent_exponential(mean = ",
              "m) or latent_fixed(m)")
   }
+  # A hand-built object gets the checks of the constructors.
+  family <- latent$family
+  if (!is.character(family) || length(family) != 1L ||
+      !family %in% c("exponential", "fixed")) {
+    stop_arg(arg, "has family ", format_value(family), "; it must be ",
+             "\"exponential\" or \"fixed\" (use latent_exponential() or ",
+             "latent_fixed())")
+  }
+  mean <- latent$mean
+  if (!(is.null(mean) && family == "exponential") &&
+      (!is.numeric(mean) || length(mean) != 1L || is.na(mean) ||
+       !is.finite(mean) || mean <= 0)) {
+    stop_arg(arg, "has ", if (family == "fixed") "length " else "mean ",
+             format_value(mean), "; it must be a single positive number")
+  }
   latent
+}
+
+format_value <- function(x) {
+  if (is.null(x)) return("NULL")
+  paste0(deparse(x, width.cutoff = 50L)[1],
+         if (length(deparse(x)) > 1) " ..." else "")
 }

@@ -26,7 +26,8 @@
 #' @param shape Shape of a gamma or Weibull period; not used for
 #'   exponential periods.
 #' @return The log-likelihood, a single number (`-Inf` when some case is
-#'   removed before it is infected).
+#'   removed before it is infected, or when the history holds more
+#'   infections than `susceptibles` allows).
 #' @examples
 #' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.3)
 #' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.6,
@@ -37,6 +38,7 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
                        shape = 1) {
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_population_size(susceptibles, length(h$removal))
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
   layout <- sampler_layout("SIR", period)
@@ -44,9 +46,7 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
   gamma <- check_positive(gamma, "gamma")
   if (period != "exponential") shape <- check_positive(shape, "shape")
   parameters <- layout$likelihood_parameters(beta, gamma, shape)
-  # Natively a removal before its infection can drive the infective count
-  # negative and the value to NaN; such a history is simply impossible.
-  if (any(h$removal < h$infection)) return(-Inf)
+  if (impossible_history(h, susceptibles)) return(-Inf)
   n <- length(h$removal)
   layout$likelihood(as.double(parameters), h$infection, h$removal,
                     susceptibles, n, n, logLikelihood = double(1),
@@ -88,6 +88,19 @@ is_feasible_seir <- function(infection_times, latency_times, removal_times) {
           length(h$removal))
 }
 
+# Histories whose likelihood is 0 although the native terms would give NaN
+# (negative counts on the timeline): a case removed before it is infected
+# (SEIR: a latent or infectious period below 0), or more infections than
+# the population holds. After the first infection the other n - 1 each take
+# a susceptible from the susceptibles + z counted at the start, z being the
+# cases removed at time 0.
+impossible_history <- function(h, susceptibles, latency = NULL) {
+  n <- length(h$removal)
+  if (susceptibles < n - sum(h$removal == 0)) return(TRUE)
+  if (is.null(latency)) return(any(h$removal < h$infection))
+  any(latency < h$infection) || any(h$removal < latency)
+}
+
 feasible_sir <- function(infection, removal) {
   .Call(C_feasible_SIR, as.double(infection), as.double(removal),
         length(removal))
@@ -125,7 +138,8 @@ check_history <- function(infection_times, removal_times) {
 #'   becomes infectious.
 #' @param delta Latency rate (the reciprocal of the mean latent period).
 #' @return The log-likelihood, a single number (`-Inf` when some latent or
-#'   infectious period is negative).
+#'   infectious period is negative, or when the history holds more
+#'   infections than `susceptibles` allows).
 #' @examples
 #' seir_loglik(-2, -1, 0, susceptibles = 3, beta = 0.2, delta = 1,
 #'             gamma = 0.5) # log(0.5) - 2.1
@@ -140,11 +154,13 @@ seir_loglik <- function(infection_times, latency_times, removal_times,
              length(latency))
   }
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_population_size(susceptibles, length(h$removal))
   rates <- c(check_positive(beta, "beta"), check_positive(delta, "delta"),
              check_positive(gamma, "gamma"))
+  if (impossible_history(h, susceptibles, latency - h$origin)) return(-Inf)
   n <- length(h$removal)
-  .C(C_expLkhood_SEIR, rates, h$infection, latency - h$origin, h$removal,
-     susceptibles, n, n, logLikelihood = double(1), double(3 * n),
-     integer(3 * n), integer(3 * n + 1), integer(3 * n + 1),
-     integer(3 * n + 1))$logLikelihood
+  pointer_call("expLkhood_SEIR", rates, h$infection, latency - h$origin,
+               h$removal, susceptibles, n, n, logLikelihood = double(1),
+               double(3 * n), integer(3 * n), integer(3 * n + 1),
+               integer(3 * n + 1), integer(3 * n + 1))$logLikelihood
 }

@@ -38,7 +38,8 @@
 #' @param weight Weight of the first component, between 0 and 1.
 #' @param mix Which rate is a mixture: `"infection"` or `"removal"`.
 #' @return The log-likelihood, a single number (`-Inf` when some case is
-#'   removed before it is infected).
+#'   removed before it is infected, or when the history holds more
+#'   infections than `susceptibles` allows).
 #' @examples
 #' inf <- c(-2, 0.5, 2)
 #' rem <- c(0, 3, 4)
@@ -53,6 +54,7 @@ sir_loglik_mixture <- function(infection_times, removal_times, susceptibles,
   mix <- match_choice(mix, c("infection", "removal"), "mix")
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_population_size(susceptibles, length(h$removal))
   weight <- check_weight(weight, "weight")
   params <- if (mix == "infection") {
     c(weight, check_rate_pair(beta, "beta", mix),
@@ -61,20 +63,18 @@ sir_loglik_mixture <- function(infection_times, removal_times, susceptibles,
     c(weight, check_positive(beta, "beta"),
       check_rate_pair(gamma, "gamma", mix))
   }
-  # Such a history would leave negative infective counts on the timeline,
-  # whose logarithms are NaN; its likelihood is 0.
-  if (any(h$infection > h$removal)) return(-Inf)
+  if (impossible_history(h, susceptibles)) return(-Inf)
   n <- length(h$removal)
   scratch <- list(double(2 * n), integer(2 * n), integer(2 * n + 1),
                   integer(2 * n + 1))
   out <- if (mix == "infection") {
-    .C(C_infRateMixLkhood_SIR, params, h$infection, h$removal, susceptibles,
-       n, n, logLikelihood = double(1), scratch[[1]], scratch[[2]],
-       scratch[[3]], scratch[[4]])
+    pointer_call("infRateMixLkhood_SIR", params, h$infection, h$removal,
+                 susceptibles, n, n, logLikelihood = double(1),
+                 scratch[[1]], scratch[[2]], scratch[[3]], scratch[[4]])
   } else {
-    .C(C_remRateMixLkhood_SIR, params, h$infection, h$removal, susceptibles,
-       n, n, logLikelihood = double(1), scratch[[1]], scratch[[2]],
-       scratch[[3]], scratch[[4]])
+    pointer_call("remRateMixLkhood_SIR", params, h$infection, h$removal,
+                 susceptibles, n, n, logLikelihood = double(1),
+                 scratch[[1]], scratch[[2]], scratch[[3]], scratch[[4]])
   }
   out$logLikelihood
 }

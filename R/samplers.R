@@ -33,8 +33,8 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       check = function(priors, init, shifted, update) invisible(),
       mean_period = function(draws) 1 / draws[, "gamma"],
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
-        .C(C_expLkhood_SIR, p, i, r, m, ni, nr,
-           logLikelihood = logLikelihood, t, c, s, n)
+        pointer_call("expLkhood_SIR", p, i, r, m, ni, nr,
+                     logLikelihood = logLikelihood, t, c, s, n)
       },
       likelihood_parameters = function(beta, rate, shape) c(beta, rate)
     ),
@@ -55,8 +55,8 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       },
       mean_period = gamma_mean_period,
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
-        .C(C_gammaLkhood_SIR, p, i, r, m, ni, nr,
-           logLikelihood = logLikelihood, t, c, s, n)
+        pointer_call("gammaLkhood_SIR", p, i, r, m, ni, nr,
+                     logLikelihood = logLikelihood, t, c, s, n)
       },
       likelihood_parameters = function(beta, rate, shape) {
         c(beta, rate, shape)
@@ -78,8 +78,8 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       },
       mean_period = weibull_mean_period,
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
-        .C(C_weibullLkhood_SIR, p, i, r, m, ni, nr,
-           logLikelihood = logLikelihood, t, c, s, n)
+        pointer_call("weibullLkhood_SIR", p, i, r, m, ni, nr,
+                     logLikelihood = logLikelihood, t, c, s, n)
       },
       likelihood_parameters = function(beta, rate, shape) {
         c(beta, rate, shape)
@@ -356,6 +356,9 @@ run_sampler <- function(layout, removals, susceptibles, settings, priors,
 }
 
 check_run_length <- function(iterations, burn_in, thin) {
+  for (arg in c("iterations", "burn_in", "thin")) {
+    check_countable(get(arg), arg)
+  }
   iterations <- check_whole(iterations, "iterations", min = 1)
   burn_in <- check_whole(burn_in, "burn_in", min = 0)
   thin <- check_whole(thin, "thin", min = 1)
@@ -363,5 +366,35 @@ check_run_length <- function(iterations, burn_in, thin) {
     stop_arg("burn_in", "(", burn_in, ") must be smaller than `iterations` (",
              iterations, ") so that some draws are kept")
   }
+  check_chain_memory((iterations - burn_in - 1) %/% thin + 1)
   list(iterations = iterations, burn_in = burn_in, thin = thin)
+}
+
+# The samplers count iterations in R's integers.
+check_countable <- function(x, arg) {
+  if (is.numeric(x) && length(x) == 1L && !is.na(x) && is.finite(x) &&
+      x == round(x) && x > .Machine$integer.max) {
+    stop_arg(arg, "(", format(x, big.mark = ",", scientific = FALSE), ") exceeds the longest ",
+             "run the samplers count, ",
+             format(.Machine$integer.max, big.mark = ","), " iterations")
+  }
+}
+
+# Kept draws are held natively (up to five chains of doubles) and again in
+# the fit; runs whose chains alone would fill more memory than the
+# contagium.max_chain_memory option allows (8 GB by default) are refused
+# before they start, rather than failing to allocate at the end.
+check_chain_memory <- function(kept) {
+  bytes <- kept * 5 * 8 * 2
+  limit <- getOption("contagium.max_chain_memory", 8e9)
+  if (bytes > limit) {
+    stop_arg("iterations", "keeps ", format(kept, big.mark = ","),
+             " draws, whose chains would need about ",
+             format(signif(bytes / 1e9, 3), scientific = FALSE),
+             " GB, more than the ",
+             format(signif(limit / 1e9, 3), scientific = FALSE),
+             " GB allowed by ",
+             "`options(contagium.max_chain_memory)`; raise `thin` or ",
+             "`burn_in`")
+  }
 }

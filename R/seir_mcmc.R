@@ -43,6 +43,22 @@
 #' fixed latent period only the end of latency moves; the infection is `m`
 #' before it.
 #'
+#' The full conditional of the first case's times: until case 2's infection
+#' the first case is the only one infected, so with the other times and the
+#' rates given, its times enter the likelihood through its own latent and
+#' infectious periods and through the pressure \eqn{\beta s}{beta s} it
+#' alone puts on the \eqn{s} susceptibles left after its infection (`s` is
+#' `susceptibles`, plus one for each further case removed at the first
+#' removal time), from its end of latency to case 2's infection, which it
+#' must precede. With exponential periods the gap between its end of latency
+#' and case 2's infection is then exponential with rate
+#' \eqn{s \beta + \gamma}{s beta + gamma}, and its latent period before that
+#' exponential with rate \eqn{\delta}{delta} (`1/m` with a known mean), the
+#' two independent; with a fixed latent period only the first gap is drawn.
+#' With gamma periods its infectious period is gamma with shape \eqn{a} and
+#' rate \eqn{s \beta + \theta}{s beta + theta}, truncated to end latency
+#' before case 2's infection. The priors `theta` (below) enter these rates.
+#'
 #' With gamma or Weibull periods, keeping the cases' times in the order of
 #' their removals pairs infections and removals first in, first out, which
 #' favours regular infectious periods: the shape and \eqn{\theta}{theta}
@@ -105,20 +121,23 @@
 #'   `infection_rate` for \eqn{\beta}{beta} (default `c(0.001, 0.001)`).
 #'   * Exponential periods: `removal_rate` for \eqn{\gamma}{gamma} and, when
 #'     it is estimated, `latent_rate` for \eqn{\delta}{delta} (both default
-#'     `c(0.001, 0.001)`); and `theta`, two non-negative numbers added to
-#'     the rates of the direct draws of the first case's end of latency and
-#'     infection time (default `c(0, 0)`).
+#'     `c(0.001, 0.001)`); and `theta`, two non-negative numbers: the rates
+#'     of exponential priors on the first case's infectious period and on
+#'     its latent period (the second not used with a fixed latent period),
+#'     which add to the rates of the two gaps of its direct draw (default
+#'     `c(0, 0)`, flat priors).
 #'   * Gamma and Weibull periods: `infectious_scale` for
 #'     \eqn{\theta}{theta} (default `c(0.001, 0.001)`) and
 #'     `infectious_shape` for the shape (default `c(1, 0.001)`), as in
 #'     [sir_mcmc()].
-#'   * Gamma periods only: `theta`, a pair \eqn{(a_0, b_0)}{(a_0, b_0)}
-#'     giving the first case's direct draw: minus its end of latency is
-#'     drawn from the gamma distribution with shape \eqn{a + a_0 - 1}{a +
-#'     a_0 - 1} and rate \eqn{1/m + \theta + b_0}{1/m + theta + b_0}.
-#'     Default `c(1, 0)`; with `update_first` its first element must exceed
-#'     0.99 so that the shape is positive for every \eqn{a} the sampler
-#'     visits.
+#'   * Gamma periods only: `theta`, the shape and rate
+#'     \eqn{(a_0, b_0)}{(a_0, b_0)} of a gamma prior on the first case's
+#'     infectious period, which its direct draw then takes from the gamma
+#'     distribution with shape \eqn{a + a_0 - 1}{a + a_0 - 1} and rate
+#'     \eqn{s \beta + \theta + b_0}{s beta + theta + b_0}. Default
+#'     `c(1, 0)`, a flat prior; with `update_first` its first element must
+#'     exceed 0.99 so that the shape is positive for every \eqn{a} the
+#'     sampler visits.
 #' @param init Named list of starting values: `infection_rate`,
 #'   `removal_rate` (exponential periods), `infectious_scale` and
 #'   `infectious_shape` (gamma and Weibull periods; the shape within

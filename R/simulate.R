@@ -31,10 +31,10 @@
 simulate_sir <- function(susceptibles, beta,
                          period = c("exponential", "gamma", "weibull"),
                          rate, shape = 1, min_cases = 1, max_tries = 1000) {
-  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
-  beta <- check_positive(beta, "beta")
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
+  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  beta <- check_positive(beta, "beta")
   rate <- check_positive(rate, "rate")
   shape <- if (period == "exponential") 1 else check_positive(shape, "shape")
   min_cases <- check_whole(min_cases, "min_cases", min = 1)
@@ -62,8 +62,28 @@ period_sampler <- function(period, rate, shape) {
   switch(period,
     exponential = function() stats::rexp(1, rate),
     gamma = function() stats::rgamma(1, shape, rate),
-    weibull = function() stats::rweibull(1, shape, rate^(-1 / shape))
+    weibull = weibull_sampler(rate, shape)
   )
+}
+
+# Weibull periods d = (E / rate)^(1 / shape), E standard exponential: a
+# small shape makes them overflow to Inf (shape 1e-3 and rate 0.5 give
+# scale 2^1000, and E^1000 on top), which no epidemic time can be.
+weibull_sampler <- function(rate, shape) {
+  scale <- rate^(-1 / shape)
+  if (!is.finite(scale) || scale == 0) {
+    stop_arg("shape", "(", shape, ") with `rate` ", rate, " gives Weibull ",
+             "periods of scale ", scale, ", beyond what a double can hold")
+  }
+  function() {
+    d <- stats::rweibull(1, shape, scale)
+    if (!is.finite(d)) {
+      stop_arg("shape", "(", shape, ") with `rate` ", rate, " drew an ",
+               "infectious period too long for a double (Inf); the ",
+               "Weibull tail is that heavy for shapes this small")
+    }
+    d
+  }
 }
 
 # Outbreaks until one has at least min_cases cases (a major outbreak).

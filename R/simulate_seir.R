@@ -26,6 +26,8 @@
 simulate_seir <- function(susceptibles, beta, latent,
                           period = c("exponential", "gamma", "weibull"),
                           rate, shape = 1, min_cases = 1, max_tries = 1000) {
+  period <- match_choice(period, c("exponential", "gamma", "weibull"),
+                         "period")
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   beta <- check_positive(beta, "beta")
   latent <- check_latent(latent)
@@ -33,7 +35,6 @@ simulate_seir <- function(susceptibles, beta, latent,
     stop_arg("latent", "must give the latent period: ",
              "latent_exponential(mean = m) or latent_fixed(m)")
   }
-  period <- match.arg(period)
   rate <- check_positive(rate, "rate")
   shape <- if (period == "exponential") 1 else check_positive(shape, "shape")
   min_cases <- check_whole(min_cases, "min_cases", min = 1)

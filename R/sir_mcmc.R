@@ -71,7 +71,10 @@
 #'   updated: `"slice"` (slice sampling, the default) or `"arms"` (adaptive
 #'   rejection sampling); see Details. Only `"slice"` is accepted with
 #'   exponential periods, which have no shape.
-#' @param iterations Number of MCMC iterations.
+#' @param iterations Number of MCMC iterations, at most
+#'   `.Machine$integer.max`. Runs whose kept draws would need more memory
+#'   than `getOption("contagium.max_chain_memory", 8e9)` bytes are refused
+#'   before they start.
 #' @param burn_in Number of initial iterations to discard.
 #' @param thin Keep every `thin`-th iteration after the burn-in.
 #' @param priors Named list of priors; each gamma prior is a pair
@@ -252,6 +255,7 @@ earliest_infection <- function(times, shifted) {
 # After the first infection, the other n - 1 infections (n - z of them when
 # z cases are removed at time 0) each take a susceptible.
 check_enough_susceptibles <- function(susceptibles, shifted) {
+  check_population_size(susceptibles, length(shifted))
   needed <- length(shifted) - sum(shifted == 0)
   if (susceptibles < needed) {
     stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",

@@ -29,12 +29,14 @@ start_with_period <- function(shifted, bounds, d) {
 # the native timeline: beta = (n - 1) / pressure, gamma = n / period sum.
 profile_rates <- function(times, shifted, susceptibles) {
   n <- length(shifted)
-  tl <- .C(C_expLkhood_SIR, c(1, 1), as.double(times), as.double(shifted),
-           as.integer(susceptibles), n, n, logLikelihood = double(1),
-           times = double(2 * n), codes = integer(2 * n),
-           S = integer(2 * n + 1), I = integer(2 * n + 1))
+  tl <- pointer_call("expLkhood_SIR", c(1, 1), as.double(times),
+                     as.double(shifted), as.integer(susceptibles), n, n,
+                     logLikelihood = double(1), times = double(2 * n),
+                     codes = integer(2 * n), S = integer(2 * n + 1),
+                     I = integer(2 * n + 1))
   k <- seq_len(2 * n)[-1]
-  pressure <- sum(tl$S[k] * tl$I[k] * diff(tl$times))
+  # In doubles: S * I overflows R's integers for large populations.
+  pressure <- sum(as.double(tl$S[k]) * tl$I[k] * diff(tl$times))
   c(beta = (n - 1) / pressure, gamma = n / sum(shifted - times))
 }
 

@@ -33,7 +33,8 @@ becomes infectious.}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some latent or
-infectious period is negative).
+infectious period is negative, or when the history holds more
+infections than \code{susceptibles} allows).
 }
 \description{
 Evaluates the log-likelihood of an SEIR history in which every infection,

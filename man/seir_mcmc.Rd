@@ -35,7 +35,10 @@ counting the initial case (119 for \link{abakaliki}).}
 \item{period}{Distribution of the infectious period: \code{"exponential"},
 \code{"gamma"} or \code{"weibull"} (the last two with \code{latent_fixed()} only).}
 
-\item{iterations}{Number of MCMC iterations.}
+\item{iterations}{Number of MCMC iterations, at most
+\code{.Machine$integer.max}. Runs whose kept draws would need more memory
+than \code{getOption("contagium.max_chain_memory", 8e9)} bytes are refused
+before they start.}
 
 \item{burn_in}{Number of initial iterations to discard.}
 
@@ -46,20 +49,23 @@ counting the initial case (119 for \link{abakaliki}).}
 \itemize{
 \item Exponential periods: \code{removal_rate} for \eqn{\gamma}{gamma} and, when
 it is estimated, \code{latent_rate} for \eqn{\delta}{delta} (both default
-\code{c(0.001, 0.001)}); and \code{theta}, two non-negative numbers added to
-the rates of the direct draws of the first case's end of latency and
-infection time (default \code{c(0, 0)}).
+\code{c(0.001, 0.001)}); and \code{theta}, two non-negative numbers: the rates
+of exponential priors on the first case's infectious period and on
+its latent period (the second not used with a fixed latent period),
+which add to the rates of the two gaps of its direct draw (default
+\code{c(0, 0)}, flat priors).
 \item Gamma and Weibull periods: \code{infectious_scale} for
 \eqn{\theta}{theta} (default \code{c(0.001, 0.001)}) and
 \code{infectious_shape} for the shape (default \code{c(1, 0.001)}), as in
 \code{\link[=sir_mcmc]{sir_mcmc()}}.
-\item Gamma periods only: \code{theta}, a pair \eqn{(a_0, b_0)}{(a_0, b_0)}
-giving the first case's direct draw: minus its end of latency is
-drawn from the gamma distribution with shape \eqn{a + a_0 - 1}{a +
-    a_0 - 1} and rate \eqn{1/m + \theta + b_0}{1/m + theta + b_0}.
-Default \code{c(1, 0)}; with \code{update_first} its first element must exceed
-0.99 so that the shape is positive for every \eqn{a} the sampler
-visits.
+\item Gamma periods only: \code{theta}, the shape and rate
+\eqn{(a_0, b_0)}{(a_0, b_0)} of a gamma prior on the first case's
+infectious period, which its direct draw then takes from the gamma
+distribution with shape \eqn{a + a_0 - 1}{a + a_0 - 1} and rate
+\eqn{s \beta + \theta + b_0}{s beta + theta + b_0}. Default
+\code{c(1, 0)}, a flat prior; with \code{update_first} its first element must
+exceed 0.99 so that the shape is positive for every \eqn{a} the
+sampler visits.
 }}
 
 \item{init}{Named list of starting values: \code{infection_rate},
@@ -157,6 +163,22 @@ again until it does, at most a million times). With Weibull periods there
 is no direct draw: any case can be moved, the first included. With a
 fixed latent period only the end of latency moves; the infection is \code{m}
 before it.
+
+The full conditional of the first case's times: until case 2's infection
+the first case is the only one infected, so with the other times and the
+rates given, its times enter the likelihood through its own latent and
+infectious periods and through the pressure \eqn{\beta s}{beta s} it
+alone puts on the \eqn{s} susceptibles left after its infection (\code{s} is
+\code{susceptibles}, plus one for each further case removed at the first
+removal time), from its end of latency to case 2's infection, which it
+must precede. With exponential periods the gap between its end of latency
+and case 2's infection is then exponential with rate
+\eqn{s \beta + \gamma}{s beta + gamma}, and its latent period before that
+exponential with rate \eqn{\delta}{delta} (\code{1/m} with a known mean), the
+two independent; with a fixed latent period only the first gap is drawn.
+With gamma periods its infectious period is gamma with shape \eqn{a} and
+rate \eqn{s \beta + \theta}{s beta + theta}, truncated to end latency
+before case 2's infection. The priors \code{theta} (below) enter these rates.
 
 With gamma or Weibull periods, keeping the cases' times in the order of
 their removals pairs infections and removals first in, first out, which

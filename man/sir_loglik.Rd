@@ -34,7 +34,8 @@ exponential periods.}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some case is
-removed before it is infected).
+removed before it is infected, or when the history holds more
+infections than \code{susceptibles} allows).
 }
 \description{
 Evaluates the log-likelihood of an SIR history in which every infection

@@ -32,7 +32,8 @@ case, element j of both belonging to the same case.}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some case is
-removed before it is infected).
+removed before it is infected, or when the history holds more
+infections than \code{susceptibles} allows).
 }
 \description{
 Evaluates the log-likelihood of a complete SIR epidemic history (every

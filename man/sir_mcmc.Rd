@@ -35,7 +35,10 @@ updated: \code{"slice"} (slice sampling, the default) or \code{"arms"} (adaptive
 rejection sampling); see Details. Only \code{"slice"} is accepted with
 exponential periods, which have no shape.}
 
-\item{iterations}{Number of MCMC iterations.}
+\item{iterations}{Number of MCMC iterations, at most
+\code{.Machine$integer.max}. Runs whose kept draws would need more memory
+than \code{getOption("contagium.max_chain_memory", 8e9)} bytes are refused
+before they start.}
 
 \item{burn_in}{Number of initial iterations to discard.}
 

@@ -10,6 +10,7 @@
 #include "contagium.h"
 #include "feasibility.h"
 #include "likelihood_repeat.h"
+#include "pointer_checked.h"
 #include "samplers/arms_routines.h"
 #include "rate_density_call.h"
 #include "samplers/truncated_internal.h"
@@ -64,6 +65,10 @@ static R_NativePrimitiveArgType slicePeriodLkhoodTypes[] = {
     {#name, NATIVE(name), (int) (sizeof types / sizeof types[0]), types}
 #define CALL_ENTRY(name, n) {#name, NATIVE(name), n}
 
+/* The .C entry points trust the lengths and counts they are given (a count
+ * above a vector's length reads and writes past it): the package's R code
+ * reaches them through pointer_call_checked, and other callers who want
+ * the same checks call the twin `<name>_checked` through .Call. */
 static const R_CMethodDef cEntries[] = {
     C_ENTRY(consistent_SIR, consistentSirTypes),
     C_ENTRY(consistent_SEIR, consistentSeirTypes),
@@ -94,6 +99,22 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(weibullMH_SIRars, 9),
     CALL_ENTRY(gammaMH_fSEIR, 9),
     CALL_ENTRY(weibullMH_fSEIR, 9),
+    CALL_ENTRY(pointer_call_checked, 2),
+    CALL_ENTRY(consistent_SIR_checked, 9),
+    CALL_ENTRY(consistent_SEIR_checked, 11),
+    CALL_ENTRY(expLkhood_SIR_checked, 11),
+    CALL_ENTRY(infRateMixLkhood_SIR_checked, 11),
+    CALL_ENTRY(remRateMixLkhood_SIR_checked, 11),
+    CALL_ENTRY(expLkhood_SEIR_checked, 13),
+    CALL_ENTRY(expLkhoodMH_SEIR_checked, 16),
+    CALL_ENTRY(expLkhoodMH_fSEIR_checked, 15),
+    CALL_ENTRY(expLkhoodMH_vSEIR_checked, 15),
+    CALL_ENTRY(gammaLkhood_SIR_checked, 11),
+    CALL_ENTRY(weibullLkhood_SIR_checked, 11),
+    CALL_ENTRY(gammaLikelihood_SIR_checked, 13),
+    CALL_ENTRY(weibullLikelihood_SIR_checked, 13),
+    CALL_ENTRY(gammaLikelihood_fSEIR_checked, 15),
+    CALL_ENTRY(weibullLikelihood_fSEIR_checked, 15),
     CALL_ENTRY(feasible_SIR, 3),
     CALL_ENTRY(feasible_SEIR, 4),
     CALL_ENTRY(arms_seed_set, 1),

@@ -9,6 +9,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "samplers/slice_bounded.h"
 #include "test-helpers.h"
 
 namespace {
@@ -150,6 +151,32 @@ context("Slice sampling: stepping out") {
         steppingOutShrinkage(0.0, &x, NULL, not_a_number, 2.0, 10.0);
         PutRNGstate();
         expect_true(std::fabs(x - (2.0 + 8.0 * u)) < 1e-12);
+    }
+
+    test_that("a level that no point reaches ends the search, x kept") {
+        /* An infinite level (the log density was +Inf at x) and a level
+         * above a flat density: every candidate is outside the slice. */
+        const double levels[] = {R_PosInf, 1.0};
+        for (double y : levels) {
+            seed_r(5);
+            Counted c = {0, 0.0};
+            double x = 3.0;
+            steppingOutShrinkage(y, &x, &c, flat, 2.0, 10.0);
+            expect_true(x == 3.0);
+            expect_true(c.calls == SLICE_MAX_SHRINKS + 1);
+            double after = unif_rand();
+            /* One uniform per candidate, the first one included. */
+            seed_r(5);
+            for (int k = 0; k <= SLICE_MAX_SHRINKS; k++) unif_rand();
+            expect_true(unif_rand() == after);
+            PutRNGstate();
+            seed_r(5);
+            x = 3.0;
+            expect_true(slice_shrink_bounded(y, &x, &c, flat, 2.0, 10.0) ==
+                        0);
+            PutRNGstate();
+            expect_true(x == 3.0);
+        }
     }
 
     test_that("draws follow a gamma shape density") {

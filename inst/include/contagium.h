@@ -5,6 +5,13 @@
  * convention of R's .C interface: all arguments are pointers, results are
  * written through them, and scratch arrays belong to the caller.
  *
+ * The pointer-argument functions trust their counts: nI, n and nR must not
+ * exceed the lengths of the vectors passed, the scratch arrays must hold K
+ * events and K + 1 counts, and n must equal nR. Nothing is checked. From R,
+ * call the twin `<name>_checked` through .Call with the same arguments: it
+ * checks every length, type and count first (an R error naming the
+ * argument otherwise) and returns the arguments after the call, as .C does.
+ *
  * Epidemic histories are described per individual: element j of every time
  * vector belongs to the individual removed at element j of the removal
  * times, which are in ascending order.

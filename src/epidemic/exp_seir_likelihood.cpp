@@ -23,7 +23,7 @@ double seir_event_terms(const double *t, const int *c, const int *S,
         x = tie_index(t, j, x);
         double dt = t[j] - t[j - 1];
         integral += beta * S[j] * I[j] * dt;
-        *pressure += S[j] * I[j] * dt;
+        *pressure += (double) S[j] * I[j] * dt;
         switch (c[j]) {
         case EVENT_REMOVAL:
             if (I[x] != 0) logSum += log((double) I[x]);

@@ -11,6 +11,7 @@
 #include "contagium.h"
 #include "seir_terms.h"
 #include "timeline.h"
+#include "weibull_density.h"
 
 typedef double (*PeriodTerm)(double d, double lambda, double alpha,
                              double *statistic);
@@ -26,7 +27,7 @@ static double weibull_term(double d, double lambda, double alpha,
                            double *statistic)
 {
     *statistic = R_pow(d, alpha);
-    return Rf_dweibull(d, alpha, R_pow(lambda, -1 / alpha), 1);
+    return weibull_log_density(d, alpha, lambda);
 }
 
 static void fseir_period_loglik(PeriodTerm term, const double *par,

@@ -9,6 +9,7 @@
 
 #include "contagium.h"
 #include "timeline.h"
+#include "weibull_density.h"
 
 extern "C" void gammaLikelihood_SIR(double *parameters, double *infectionTimes,
                                     double *removalTimes,
@@ -56,7 +57,7 @@ extern "C" void weibullLikelihood_SIR(double *parameters,
     *periodStatistic = 0.0;
     for (int k = 0; k < *nR; k++) {
         double d = removalTimes[k] - infectionTimes[k];
-        periods += Rf_dweibull(d, a, R_pow(theta, -1 / a), 1);
+        periods += weibull_log_density(d, a, theta);
         *periodStatistic += R_pow(d, a);
     }
     *logLikelihood = infection + periods;

@@ -148,7 +148,7 @@ double sir_event_terms(const double *t, const int *c, const int *S,
         x = tie_index(t, j, x);
         double dt = t[j] - t[j - 1];
         integral += beta * S[j] * I[j] * dt;
-        *pressure += S[j] * I[j] * dt;
+        *pressure += (double) S[j] * I[j] * dt;
         if (I[x] != 0) {
             if (c[j] == EVENT_REMOVAL)
                 logSum += log((double) I[x]);

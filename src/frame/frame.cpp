@@ -47,6 +47,13 @@ static int is_number(SEXP x)
     return TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP;
 }
 
+/* Element j of an integer or real vector as a double, NA as NA_REAL. */
+static double number_at(SEXP x, int j)
+{
+    if (TYPEOF(x) == REALSXP) return REAL(x)[j];
+    return INTEGER(x)[j] == NA_INTEGER ? NA_REAL : INTEGER(x)[j];
+}
+
 /* A scalar run-length argument as an integer, or an error naming it. */
 static int whole_argument(const SamplerFrame *f, SEXP x, const char *name)
 {
@@ -67,6 +74,52 @@ static void check_named_list(const SamplerFrame *f, SEXP x, const char *name)
 {
     if (TYPEOF(x) != VECSXP || Rf_getAttrib(x, R_NamesSymbol) == R_NilValue)
         frame_fail(f, "'%s' must be a named list", name);
+}
+
+/* The prior of a rate drawn from its gamma full conditional. */
+static int rate_prior(const FrameKey *key)
+{
+    return key->kind == KEY_PAIR && strcmp(key->name, "infectiousShape") &&
+           strcmp(key->name, "theta");
+}
+
+/* Values a key may hold. Rate priors are gamma (shape, rate) pairs, zero
+ * allowed as the improper limit; other prior numbers (the shape's prior,
+ * "theta") only finite, their ranges being the samplers' own checks;
+ * starting parameters are rates, scales and shapes, so positive; starting
+ * times finite; settings not NaN (an infinite bound or earliest time is
+ * meaningful). */
+static void check_key_values(const SamplerFrame *f, const FrameKey *key,
+                             SEXP x)
+{
+    const char *label = list_label(key->list);
+    if (key->kind == KEY_INTEGER) return;
+    const double *v = REAL(x);
+    R_xlen_t count = key->kind == KEY_INDIVIDUAL ? f->n
+                   : key->kind == KEY_SCALAR ? 1 : 2;
+    for (R_xlen_t k = 0; k < count; k++) {
+        double value = v[k];
+        if (key->list == LIST_SETTINGS) {
+            if (ISNAN(value))
+                frame_fail(f, "%s$%s must not be NA or NaN (element %lld)",
+                           label, key->name, (long long) k + 1);
+        } else if (key->list == LIST_PRIORS) {
+            if (!R_FINITE(value) || (rate_prior(key) && value < 0))
+                frame_fail(f, "%s$%s must hold %s numbers, got %g in "
+                           "element %lld", label, key->name,
+                           rate_prior(key)
+                               ? "finite non-negative (shape, rate)"
+                               : "finite", value, (long long) k + 1);
+        } else if (key->kind == KEY_INDIVIDUAL) {
+            if (!R_FINITE(value))
+                frame_fail(f, "%s$%s must hold finite times, got %g for "
+                           "individual %lld", label, key->name, value,
+                           (long long) k);
+        } else if (!R_FINITE(value) || !(value > 0)) {
+            frame_fail(f, "%s$%s must be positive and finite, got %g",
+                       label, key->name, value);
+        }
+    }
 }
 
 static void check_key(const SamplerFrame *f, const FrameKey *key)
@@ -107,6 +160,7 @@ static void check_key(const SamplerFrame *f, const FrameKey *key)
                        label, key->name);
         break;
     }
+    check_key_values(f, key, x);
 }
 
 /* Everything the loop will rely on, checked before anything is allocated:
@@ -117,12 +171,29 @@ static void check_arguments(SamplerFrame *f, SEXP initialSusceptibles,
                             SEXP thin, SEXP sampleSize)
 {
     const SamplerLayout *layout = f->layout;
-    whole_argument(f, initialSusceptibles, "initialSusceptibles");
+    int susceptibles =
+        whole_argument(f, initialSusceptibles, "initialSusceptibles");
     if (!is_number(removalTimes))
         frame_fail(f, "'removalTimes' must be a numeric vector");
     if (Rf_xlength(removalTimes) > INT_MAX / 4)
         frame_fail(f, "'removalTimes' is too long");
     f->n = (int) Rf_xlength(removalTimes);
+    /* The timeline counts in ints from initialSusceptibles plus the
+     * removals at time 0. */
+    if (susceptibles < 0 || susceptibles > INT_MAX - f->n)
+        frame_fail(f, "'initialSusceptibles' must lie in [0, %d], got %d",
+                   INT_MAX - f->n, susceptibles);
+    /* Individuals are indexed in the order of their removals. */
+    for (int j = 0; j < f->n; j++) {
+        double r = number_at(removalTimes, j);
+        if (!R_FINITE(r))
+            frame_fail(f, "'removalTimes' must be finite, got %g for "
+                       "individual %d", r, j);
+        if (j > 0 && r < number_at(removalTimes, j - 1))
+            frame_fail(f, "'removalTimes' must be in ascending order, but "
+                       "individual %d (%g) comes after %g", j, r,
+                       number_at(removalTimes, j - 1));
+    }
     if (f->n < layout->minIndividuals)
         frame_fail(f, "needs at least %d removal times, got %d",
                    layout->minIndividuals, f->n);
@@ -226,9 +297,12 @@ static SEXP protect_new(SamplerFrame *f, SEXPTYPE type, R_xlen_t length)
 
 double *frame_chain(SamplerFrame *f, SEXP *holder)
 {
-    /* Slots that no kept iteration reaches stay as allocated. */
+    /* NA marks the slots that no kept iteration reaches (sampleSize above
+     * the number of kept iterations, or no kept iteration at all). */
     *holder = protect_new(f, REALSXP, f->sampleSize);
-    return REAL(*holder);
+    double *slots = REAL(*holder);
+    for (int k = 0; k < f->sampleSize; k++) slots[k] = NA_REAL;
+    return slots;
 }
 
 double *frame_reals(SamplerFrame *f, R_xlen_t length, SEXP *holder)
@@ -274,16 +348,16 @@ void frame_start_rng(const SamplerFrame *f)
     if (f->layout->deferRng) GetRNGstate();
 }
 
-int frame_iteration_done(const SamplerFrame *f, int i)
+int frame_iteration_done(const SamplerFrame *f, long long i)
 {
     if (f->showProgress) {
         if (i % f->every100 == 0) Rprintf(".");
-        if (i % f->every10 == 0) Rprintf("   %d\n", i);
+        if (i % f->every10 == 0) Rprintf("   %lld\n", i);
     }
     /* Long runs stay interruptible; no C++ object is alive here. */
     if (i % INTERRUPT_PERIOD == 0) R_CheckUserInterrupt();
     if (i < f->burnIn || (i - f->burnIn) % f->thin != 0) return -1;
-    return (i - f->burnIn) / f->thin;
+    return (int) ((i - f->burnIn) / f->thin);
 }
 
 void frame_accumulate(const SamplerFrame *f, double *sum, const double *x)

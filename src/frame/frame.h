@@ -99,8 +99,10 @@ void frame_timeline(SamplerFrame *f, int events, int withExposed,
 void frame_start_rng(const SamplerFrame *f);
 
 /* After the updates of iteration i: progress marks, a periodic interrupt
- * check, and the slot of a kept iteration (-1 when i is not kept). */
-int frame_iteration_done(const SamplerFrame *f, int i);
+ * check, and the slot of a kept iteration (-1 when i is not kept). The
+ * samplers count iterations in a long long, which cannot wrap at the
+ * largest run length an int can hold. */
+int frame_iteration_done(const SamplerFrame *f, long long i);
 
 void frame_accumulate(const SamplerFrame *f, double *sum, const double *x);
 

@@ -17,6 +17,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "first_case.h"
 #include "fixed_latent_proposal.h"
 #include "frame.h"
 #include "seir_statistics.h"
@@ -60,6 +61,7 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
                                 "minimumLikelyInfectionTime");
     int u = frame_integer(&f, LIST_SETTINGS, "updateIniInfGibbs");
     int n = f.n, s = f.initialSusceptibles;
+    int sFirst = first_gap_susceptibles(&f);
     if (!(m > 0) || !R_FINITE(m))
         frame_fail(&f, "settings$fixedLatent must be a positive number, "
                    "not %g", m);
@@ -105,7 +107,7 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
                               &current);
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(n - 1 + betaPrior[0],
                          1 / (current.pressure + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],
@@ -132,7 +134,17 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
 
         if (u) {
             double firstInf = inf[0], firstLat = lat[0];
-            double e = Rf_rexp(1 / (1 / m + gamma + theta[0]));
+            /* Every latent period lasts m, so the latent density does not
+             * vary; what does is the infectious density
+             * gamma exp(-gamma (rem[0] - lat[0])) and the pressure
+             * beta sFirst (inf[1] - lat[0]) that individual 0 alone puts
+             * on the sFirst susceptibles before individual 1's infection,
+             * which needs lat[0] < inf[1]. So inf[1] - lat[0] is
+             * exponential with rate sFirst beta + gamma, plus theta[0], the
+             * rate of an exponential prior on individual 0's infectious
+             * period. */
+            double e = Rf_rexp(1 / ((double) sFirst * beta + gamma +
+                                    theta[0]));
             lat[0] = inf[1] - e;
             inf[0] = lat[0] - m;
             propLat[0] = lat[0];

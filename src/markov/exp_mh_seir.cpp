@@ -16,6 +16,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "first_case.h"
 #include "frame.h"
 #include "seir_moves.h"
 #include "seir_proposal.h"
@@ -62,6 +63,7 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
     lim.earliest = frame_scalar(&f, LIST_SETTINGS,
                                 "minimumLikelyInfectionTime");
     int n = f.n, s = f.initialSusceptibles;
+    int sFirst = first_gap_susceptibles(&f);
 
     SEXP logLikChain, betaChain, deltaChain, gammaChain;
     double *logLik = frame_chain(&f, &logLikChain);
@@ -103,7 +105,7 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
                              &current);
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma((n - 1) + betaPrior[0],
                          1 / (current.pressure + betaPrior[1]));
         delta = Rf_rgamma(n + deltaPrior[0],
@@ -132,9 +134,24 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
         propJ[Y] = J[Y];
 
         double firstInf = J[0], firstLat = M[0];
-        M[0] = J[1] - Rf_rexp(1 / (delta + gamma + theta[0]));
+        /* Individual 0's times given everything else. Up to individual
+         * 1's infection J[1] no one else is infected, so M[0] and J[0]
+         * enter the likelihood only through the latent density
+         * delta exp(-delta (M[0] - J[0])), the infectious density
+         * gamma exp(-gamma (R[0] - M[0])) and the pressure
+         * beta sFirst (J[1] - M[0]) that individual 0 alone puts on the
+         * sFirst susceptibles left after its infection; J[1] needs an
+         * infective, so M[0] < J[1]. In the gaps g1 = J[1] - M[0] and
+         * g2 = M[0] - J[0] that is exp(-(sFirst beta + gamma) g1)
+         * exp(-delta g2): two independent exponentials, drawn one after
+         * the other. theta[0] and theta[1] are the rates of exponential
+         * priors on individual 0's infectious period R[0] - M[0] (which is
+         * g1 plus a part fixed here) and latent period g2, 0 for flat
+         * ones; they add to the rates of g1 and g2. */
+        M[0] = J[1] - Rf_rexp(1 / ((double) sFirst * beta + gamma +
+                                   theta[0]));
         propM[0] = M[0];
-        J[0] = M[0] - Rf_rexp(1 / (s * beta + delta + theta[1]));
+        J[0] = M[0] - Rf_rexp(1 / (delta + theta[1]));
         propJ[0] = J[0];
 
         seir_first_moved(&model, firstInf, firstLat, J, M, rem, s, n,

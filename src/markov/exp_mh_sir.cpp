@@ -79,7 +79,7 @@ extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
     double l = sir_evaluate(&model, rates, A, rem, m, n, &scratch, &current);
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma((n - 1) + betaPrior[0],
                          1 / (current.pressure + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],

@@ -16,6 +16,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "first_case.h"
 #include "frame.h"
 #include "seir_statistics.h"
 #include "seir_moves.h"
@@ -63,6 +64,7 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
                                 "minimumLikelyInfectionTime");
     int u = frame_integer(&f, LIST_SETTINGS, "updateIniInfGibbs");
     int n = f.n, N = f.initialSusceptibles;
+    int sFirst = first_gap_susceptibles(&f);
     if (!(m > 0) || !R_FINITE(m))
         frame_fail(&f, "settings$fixedLatent must be a positive number, "
                    "not %g", m);
@@ -103,7 +105,7 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
                               &current);
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(n - 1 + betaPrior[0],
                          1 / (current.pressure + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],
@@ -131,9 +133,17 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
 
         if (u) {
             double firstInf = inf[0], firstLat = lat[0];
-            double e1 = Rf_rexp(1 / (1 / m + gamma + theta[0]));
+            /* As in expMH_SEIR with delta = 1/m: the gap from lat[0] to
+             * inf[1], during which individual 0 alone is infectious, is
+             * exponential with rate sFirst beta + gamma (removal and
+             * pressure on the sFirst susceptibles), the latent period
+             * before it exponential with rate 1/m; theta[0] and theta[1],
+             * the rates of exponential priors on individual 0's infectious
+             * and latent periods, add to these rates. */
+            double e1 = Rf_rexp(1 / ((double) sFirst * beta + gamma +
+                                     theta[0]));
             lat[0] = inf[1] - e1;
-            double e2 = Rf_rexp(1 / (N * beta + 1 / m + theta[1]));
+            double e2 = Rf_rexp(1 / (1 / m + theta[1]));
             inf[0] = lat[0] - e2;
             propLat[0] = lat[0];
             propInf[0] = inf[0];

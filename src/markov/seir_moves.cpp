@@ -51,6 +51,20 @@ void seir_require_feasible_start(const SamplerFrame *f, double *inf,
 void seir_require_interval(const SamplerFrame *f, const char *what, int k,
                            double lower, double upper)
 {
+    /* A case removed at time 0 is bounded by the earliest infection time
+     * and the next case's infection, which moves of later cases can take
+     * below that lower end. */
+    if (R_FINITE(lower) && R_FINITE(upper) && upper < lower &&
+        f->removalTimes[k] == 0.0 && k + 1 < f->n)
+        frame_fail(f, "the proposal interval of the %s of individual %d, "
+                   "removed at time 0, is empty: it runs from the earliest "
+                   "infection time (plus any latent period) at %g to the "
+                   "infection time of individual %d, which the moves of "
+                   "later individuals have taken to %g (their bounds do "
+                   "not keep it open); an earlier "
+                   "minimumLikelyInfectionTime (earliest_infection of "
+                   "seir_mcmc()) makes this rarer",
+                   what, k, lower, k + 1, upper);
     if (!R_FINITE(lower) || !R_FINITE(upper) || upper < lower)
         frame_fail(f, "the proposal interval of the %s of individual %d "
                    "(removal time %g) is empty or not finite: [%g, %g]",

@@ -29,6 +29,7 @@
 #include "contagium.h"
 #include "frame.h"
 #include "shape_domain.h"
+#include "shape_slice.h"
 #include "shape_sums.h"
 #include "sir_statistics.h"
 
@@ -37,6 +38,7 @@
 typedef struct {
     double lower, upper;
     double slot;
+    const SamplerFrame *frame;  /* for the slice update's error */
 } ShapeState;
 
 typedef struct {
@@ -124,11 +126,8 @@ static const int ARMS_POINTS = 10;
 static void slice_update(double *a, void *record,
                          LogDensityFn density, ShapeState *state)
 {
-    (void) state;
-    double L, R;
-    double y = density(*a, record) - exp_rand();
-    steppingOut(y, *a, record, density, &L, &R);
-    steppingOutShrinkage(y, a, record, density, L, R);
+    shape_slice_update(state->frame, "infectiousShape", a, record,
+                       density);
 }
 
 /* The result code is not examined: a failed draw writes nothing, and the
@@ -282,11 +281,11 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
     ShapeDensityData *record =
         (ShapeDensityData *) R_alloc(1, sizeof(ShapeDensityData));
     ShapeSums *sums = (ShapeSums *) R_alloc(1, sizeof(ShapeSums));
-    ShapeState shapeState = {ARMS_LOW, ARMS_HIGH, 1.0};
+    ShapeState shapeState = {ARMS_LOW, ARMS_HIGH, 1.0, &f};
 
     int accepted = 0;
     frame_start_rng(&f);
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(betaPrior[0] + n - 1,
                          1 / (betaPrior[1] + current.pressure));
         /* Gamma periods: shape n a from the periods' densities; Weibull:

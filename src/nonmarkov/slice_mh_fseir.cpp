@@ -21,8 +21,10 @@
 #include "contagium.h"
 #include "frame.h"
 #include "seir_statistics.h"
+#include "shape_slice.h"
 #include "shape_domain.h"
 #include "shape_sums.h"
+#include "../markov/first_case.h"
 #include "../markov/fixed_latent_proposal.h"
 #include "../markov/seir_moves.h"
 
@@ -106,7 +108,8 @@ static void check_limits(const SamplerFrame *f, int direct, double alpha,
             frame_fail(f, "infectiousShape - 1 + theta[1] must be positive "
                        "for the draw of the first latency time, got %g - 1 "
                        "+ %g", alpha, theta[0]);
-        /* The draw puts individual 0's latency time at or below 0. */
+        /* The draw counts back from the first removal, which the R layer
+         * puts at 0; one before 0 is refused. */
         if (!(rem[0] >= 0))
             frame_fail(f, "the direct draw of the first latency time needs "
                        "the first removal time at or after 0, not %g",
@@ -119,11 +122,19 @@ static void check_limits(const SamplerFrame *f, int direct, double alpha,
                        j, lat[j], rem[j]);
 }
 
-/* Individual 0's latency time: minus a gamma variate with shape alpha - 1 +
- * theta0 and rate 1/m + lambda + theta1, drawn again until it lies at or
- * below individual 1's infection time; 0 when that time is not negative. */
+/* Individual 0's latency time given everything else. The latent density
+ * does not vary (every latent period lasts m); what does is the gamma
+ * density of the infectious period d = rem[0] - lat[0], proportional to
+ * d^(alpha - 1) exp(-lambda d), and the pressure beta sFirst (inf[1] -
+ * lat[0]) that individual 0 alone puts on the sFirst susceptibles before
+ * individual 1's infection, which needs lat[0] <= inf[1]. With theta the
+ * (shape, rate) of a gamma prior on d, d is gamma with shape alpha - 1 +
+ * theta0 and rate sFirst beta + lambda + theta1, truncated to d >= rem[0] -
+ * inf[1]: drawn again until it lies there. With the first removal at 0
+ * (as the R layer passes it) lat[0] is minus the variate; no variate is
+ * drawn when inf[1] is not before the first removal. */
 static double draw_first_latency(const SamplerFrame *f, double alpha,
-                                 double lambda, double m,
+                                 double lambda, double pressureRate,
                                  const double *theta, double bound)
 {
     double shape = alpha - 1 + theta[0];
@@ -132,16 +143,18 @@ static double draw_first_latency(const SamplerFrame *f, double alpha,
         frame_fail(f, "the draw of the first latency time needs "
                    "infectiousShape - 1 + theta[1] > 0, got %g - 1 + %g",
                    alpha, theta[0]);
-    double rate = 1 / m + lambda + theta[1];
+    double rate = pressureRate + lambda + theta[1];
     if (!(rate > 0))
-        frame_fail(f, "the draw of the first latency time needs 1/m + "
-                   "infectiousScale + theta[2] > 0, got %g + %g + %g", 1 / m,
-                   lambda, theta[1]);
+        frame_fail(f, "the draw of the first latency time needs "
+                   "susceptibles * infectionRate + infectiousScale + "
+                   "theta[2] > 0, got %g + %g + %g", pressureRate, lambda,
+                   theta[1]);
     double scale = 1 / rate;
-    double x = 0.0;
+    double origin = f->removalTimes[0];
+    double x = origin;
     int attempts = 0;
     while (x > bound) {
-        x = -Rf_rgamma(shape, scale);
+        x = origin - Rf_rgamma(shape, scale);
         if (x > bound && seir_attempts_exhausted(&attempts))
             frame_fail(f, "no draw of the latency time of individual 0 at or "
                        "below the infection time of individual 1 (%g) in %d "
@@ -174,6 +187,7 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
     int u = fam->isGamma ? frame_integer(&f, LIST_SETTINGS,
                                          "updateIniInfGibbs") : 0;
     int n = f.n, s = f.initialSusceptibles;
+    int sFirst = first_gap_susceptibles(&f);
     if (!(m > 0) || !R_FINITE(m))
         frame_fail(&f, "settings$fixedLatent must be a positive number, "
                    "not %g", m);
@@ -223,7 +237,7 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
     ShapeSums *sums = (ShapeSums *) R_alloc(1, sizeof(ShapeSums));
 
     int accepted = 0;
-    for (int i = 1; i <= f.iterations; i++) {
+    for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(n - 1 + betaPrior[0],
                          1 / (current.pressure + betaPrior[1]));
         /* Gamma periods: shape n alpha (alpha before this iteration's
@@ -255,10 +269,7 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
             record->prior = shapePrior;
             record->rate = lambda;
         }
-        double L, R;
-        double y = density(alpha, data) - exp_rand();
-        steppingOut(y, alpha, data, density, &L, &R);
-        steppingOutShrinkage(y, &alpha, data, density, L, R);
+        shape_slice_update(&f, "infectiousShape", &alpha, data, density);
         /* The power sum the slice sampler left at the new shape. */
         if (data == sums && sums->lastShape == alpha) {
             current.power = alpha;
@@ -288,7 +299,9 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
 
         if (u) {
             double firstInf = inf[0], firstLat = lat[0];
-            lat[0] = draw_first_latency(&f, alpha, lambda, m, theta, inf[1]);
+            lat[0] = draw_first_latency(&f, alpha, lambda,
+                                        (double) sFirst * beta, theta,
+                                        inf[1]);
             inf[0] = lat[0] - m;
             propLat[0] = lat[0];
             propInf[0] = inf[0];

@@ -8,6 +8,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "slice_bounded.h"
 
 static const double STEP_WIDTH = 1.0;
 /* Widths in the interval, the first one included. */
@@ -39,17 +40,31 @@ extern "C" void steppingOut(double y, double x0, void *data, LogDensityFn f,
     }
 }
 
-extern "C" void steppingOutShrinkage(double y, double *x, void *data,
-                                     LogDensityFn f, double L, double R)
+int slice_shrink_bounded(double y, double *x, void *data, LogDensityFn f,
+                         double L, double R)
 {
     double x0 = *x, lo = L, hi = R;
     double c = lo + unif_rand() * (hi - lo);
     /* The first rejection does not narrow the interval; every later
      * candidate narrows it towards x0 as it is drawn. A candidate whose
-     * density is NaN ends the loop. */
+     * density is NaN ends the loop. A level that no point of [L, R] clears
+     * (an infinite level, or x0 itself outside the slice) would narrow the
+     * interval for ever, so the narrowing stops after a bounded number of
+     * candidates, far more than any slice of positive width needs before
+     * the interval is narrower than the spacing of doubles. */
+    int shrinks = 0;
     while (f(c, data) <= y) {
+        if (++shrinks > SLICE_MAX_SHRINKS) return 0;
         c = lo + unif_rand() * (hi - lo);
         if (c < x0) lo = c; else hi = c;
     }
     *x = c;
+    return 1;
+}
+
+extern "C" void steppingOutShrinkage(double y, double *x, void *data,
+                                     LogDensityFn f, double L, double R)
+{
+    /* Without a way to report, a hopeless search leaves x where it was. */
+    slice_shrink_bounded(y, x, data, f, L, R);
 }

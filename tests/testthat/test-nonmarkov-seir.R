@@ -75,6 +75,8 @@ replay_fseir <- function(period, iterations, init = fseir_init(),
   P <- settings$minimumLikelyInfectionTime
   gamma_period <- period == "gamma"
   u <- gamma_period && settings$updateIniInfGibbs != 0
+  # Susceptibles between the first and the second infection.
+  first_gap <- s + sum(rem == 0) - 1
   routine <- get(paste0("C_", fseir_likelihood(period)),
                  asNamespace("contagium"))
   lik <- function(par, inf, lat) {
@@ -148,10 +150,11 @@ replay_fseir <- function(period, iterations, init = fseir_init(),
       out$accepted <- out$accepted + 1L
     }
     if (u) {
-      x <- 0
+      x <- rem[1]
       while (x > inf[2]) {
-        x <- -rgamma(1, a - 1 + priors$theta[1],
-                     scale = 1 / (1 / m + lambda + priors$theta[2]))
+        x <- rem[1] - rgamma(1, a - 1 + priors$theta[1],
+                             scale = 1 / (first_gap * beta + lambda +
+                                            priors$theta[2]))
       }
       lat[1] <- x
       inf[1] <- x - m
@@ -192,6 +195,24 @@ test_that("the samplers make their draws in the documented order", {
   expect_equal(native$infShapeSEIR, replayed$shape)
   expect_equal(native$logLikelihood, replayed$ll)
   expect_identical(native$acceptanceRate, replayed$accepted)
+  # The first case's draw with a tie at the first removal (one more
+  # susceptible before case 2's infection) and with no removal at 0 (one
+  # fewer; the draw counts back from the first removal).
+  others <- list(
+    list(rem = c(0, 0, 1.5, 3, 4.5, 6),
+         lat = c(-3.5, -2, 0.5, 2, 3.5, 5)),
+    list(rem = small_removals + 2, lat = c(-0.5, 1.5, 3, 4.5, 6, 7.5)))
+  for (case in others) {
+    init <- fseir_init(latency = case$lat)
+    set.seed(13)
+    native <- run_fseir("gamma", 15, init = init, removals = case$rem,
+                        burn_in = 15, size = 1L)
+    set.seed(13)
+    replayed <- replay_fseir("gamma", 15, init = init, rem = case$rem)
+    expect_equal(native$infRateSEIR, replayed$beta[15])
+    expect_equal(native$logLikelihood, replayed$ll[15])
+    expect_equal(native$latencyTimes, replayed$lat)
+  }
 })
 
 test_that("the samplers follow set.seed and return their layout", {
@@ -246,20 +267,24 @@ test_that("every kept history is feasible, ordered and inside the bounds", {
   }
 })
 
-test_that("the first case's direct draw stops at case 2's infection", {
-  # Case 2 infected at or after 0: no variate is drawn, case 1 becomes
-  # infectious at 0 exactly; case 2's proposals then start at 0 + m.
+test_that("the first case's direct draw counts back from the first removal and stops at case 2's infection", {
+  # First removal at 2, case 2 infected at or after 0: the first case's
+  # infectious period is the gamma variate, so its end of latency falls
+  # below 2 and at or below case 2's infection, often after 0.
   rem <- small_removals + 2
   lat <- c(-0.5, 1.5, 3, 4.5, 6, 7.5)
   states <- states_after("gammaMH_fSEIR", 30, seed = 4, removals = rem,
                          init = fseir_init(latency = lat),
                          priors = fseir_priors("gamma"))
+  first <- vapply(states, function(s) s$lat[1], 0)
   for (s in states) {
-    expect_identical(s$lat[1], 0)
-    expect_identical(s$inf[1], -1)
-    expect_true(s$inf[2] >= 0)
+    expect_lte(s$lat[1], s$inf[2])
+    expect_lt(s$lat[1], rem[1])
+    expect_equal(s$inf[1], s$lat[1] - 1)
     expect_true(is_feasible_seir(s$inf, s$lat, rem))
   }
+  expect_true(all(diff(first) != 0)) # drawn afresh every iteration
+  expect_true(any(first > 0))
   # Case 2 infected before 0: case 1 becomes infectious at or before then.
   states <- states_after("gammaMH_fSEIR", 30, seed = 4,
                          init = fseir_init(),
@@ -336,7 +361,7 @@ test_that("entry checks and the bounded redraw name the value at fault", {
   negative <- fseir_priors("gamma")
   negative$theta <- c(1, -1e6)
   expect_error(run_fseir("gamma", 10, priors = negative),
-               "1/m \\+ infectiousScale \\+ theta\\[2\\] > 0, got 1 \\+ .* \\+ -1e\\+06")
+               "susceptibles \\* infectionRate \\+ infectiousScale \\+ theta\\[2\\] > 0, got [0-9.]+ \\+ .* \\+ -1e\\+06")
   # The first case of the gamma sampler can be proposed instead, and then
   # the direct draw's limits do not apply.
   still <- seir_settings(6, updateIniInfGibbs = 0L)

@@ -81,14 +81,14 @@ test_that("a history the first case's direct draw makes impossible stops the run
   # direct draw of case 1's times does not look at. No proposal can then
   # be feasible: the bounded redraw ends in an error, not a hang.
   tied <- c(3, 3, 3, 4, 4, 9, 9.5, 10, 10, 11, 30, 31, 31.5, 33)
-  set.seed(2)
+  set.seed(5)
   expect_error(expect_warning(
     seir_mcmc(tied, 20, latent = latent_fixed(2),
               infectious_period = c(0.2, Inf), iterations = 200,
               burn_in = 10),
     "3 cases are removed at the first removal time.*update_first = FALSE"),
                paste("expMH_fSEIR: no feasible proposal for the latency time",
-                     "of individual 5 \\(removal time 6\\) in 1000000",
+                     "of individual 13 \\(removal time 30\\) in 1000000",
                      "attempts within \\[[-0-9.]+, [-0-9.]+\\]: the current",
                      "history is infeasible, the infection of individual 3",
                      "at [-0-9.]+ finds no infective"))
