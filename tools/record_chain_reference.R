@@ -47,6 +47,12 @@ runs <- list(
   gammaMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
                                   period = "gamma", iterations = 2000,
                                   burn_in = 0, thin = 4)),
+  # The gamma sampler also with the first case's times drawn directly.
+  gammaMH_fSEIR_first = quote(seir_mcmc(removals, 90,
+                                        latent = latent_fixed(2),
+                                        period = "gamma", update_first = TRUE,
+                                        iterations = 2000, burn_in = 0,
+                                        thin = 4)),
   weibullMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
                                     period = "weibull", iterations = 2000,
                                     burn_in = 0))
@@ -73,7 +79,7 @@ runs <- c(runs, tied_runs)
 
 reference <- list()
 for (label in names(runs)) {
-  sampler <- sub("_tied$", "", label)
+  sampler <- sub("_(tied|first)$", "", label)
   set.seed(20261223)
   arms_seed(7)
   captured <- NULL
