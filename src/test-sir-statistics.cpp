@@ -2,7 +2,7 @@
  * of one infection, or a redraw of the first, the locally updated
  * statistics and score must be those of a full pass over the new history,
  * on histories with removals tied on whole days and moves that land on
- * them. */
+ * them, in a small population and in one of 2e9. */
 #include <testthat.h>
 
 #include <cmath>
@@ -77,16 +77,18 @@ context("SIR statistics carried between evaluations")
             {PERIODS_GAMMA, gammaLikelihood_SIR},
             {PERIODS_WEIBULL, weibullLikelihood_SIR},
         };
-        for (const Case &c : cases) {
+        /* A population of 2e9 puts S I far beyond the range of int. */
+        const int populations[] = {60, 2000000000};
+        for (const Case &c : cases) for (int s0 : populations) {
             seed_r(16);
-            const int n = 40, s0 = 60;
+            const int n = 40;
             History h = tied_history(n);
             std::vector<double> t(2 * n);
             std::vector<int> codes(2 * n), S(2 * n + 1), I(2 * n + 1);
             SirScratch scratch = {t.data(), codes.data(), S.data(),
                                   I.data()};
             SirModel model = {c.family, c.exact, 1};
-            double par[3] = {0.01, 0.5, 1.7};
+            double par[3] = {0.6 / s0, 0.5, 1.7};
             SirStatistics current, local, full;
             sir_evaluate(&model, par, h.inf.data(), h.rem.data(), s0, n,
                          &scratch, &current);
