@@ -1,3 +1,5 @@
+#include <limits.h>
+
 #include <R.h>
 #include <Rinternals.h>
 
@@ -25,10 +27,15 @@ extern "C" SEXP repeat_sir_likelihood(SEXP family, SEXP parameters,
         Rf_length(infectionTimes) != n || n < 1)
         Rf_error("infection and removal times must be double vectors of "
                  "equal, positive length");
+    /* The timeline holds 2n events and counts from s0 plus the removals
+     * at time 0, all in ints, as in the samplers. */
+    if (n > INT_MAX / 4)
+        Rf_error("at most %d removal times, got %d", INT_MAX / 4, n);
     if (times == NA_INTEGER || times < 1)
         Rf_error("`repeats` must be a positive whole number");
-    if (s0 == NA_INTEGER || s0 < 0)
-        Rf_error("`initialSusceptibles` must be a non-negative whole number");
+    if (s0 == NA_INTEGER || s0 < 0 || s0 > INT_MAX - n)
+        Rf_error("`initialSusceptibles` must be a whole number in [0, %d]",
+                 INT_MAX - n);
 
     static const SirLikelihoodFn forms[] = {
         expLkhoodMH_SIR, gammaLikelihood_SIR, weibullLikelihood_SIR
