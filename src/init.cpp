@@ -9,6 +9,7 @@
 
 #include "contagium.h"
 #include "feasibility.h"
+#include "likelihood_repeat.h"
 #include "pointer_checked.h"
 #include "samplers/arms_routines.h"
 #include "rate_density_call.h"
@@ -126,6 +127,7 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(trexponentialDraws, 4),
     CALL_ENTRY(trgammaDraws, 5),
     CALL_ENTRY(rateDensityDM, 7),
+    CALL_ENTRY(repeat_sir_likelihood, 6),
     CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}
 };

@@ -13,12 +13,15 @@ enum {
 };
 
 /* Builds the SIR timeline (K = nI + nR events, K + 1 counts) and returns K.
- * S[0] is initialSusceptibles plus the number of removal times equal to 0. */
+ * S[0] is initialSusceptibles plus the number of removal times equal to 0.
+ * Ascending infection and removal times (as the samplers keep them) are
+ * merged in linear time; anything else is sorted. */
 int sir_timeline(const double *infectionTimes, const double *removalTimes,
                  int initialSusceptibles, int nI, int nR,
                  double *t, int *c, int *S, int *I);
 
-/* Builds the SEIR timeline (K = nR + 2 n events, K + 1 counts), returns K. */
+/* Builds the SEIR timeline (K = nR + 2 n events, K + 1 counts), returns K;
+ * merged when all three lists are ascending, as for the SIR timeline. */
 int seir_timeline(const double *infectionTimes, const double *latencyTimes,
                   const double *removalTimes, int initialSusceptibles, int n,
                   int nR, double *t, int *c, int *S, int *E, int *I);

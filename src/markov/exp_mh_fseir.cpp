@@ -20,6 +20,7 @@
 #include "first_case.h"
 #include "fixed_latent_proposal.h"
 #include "frame.h"
+#include "seir_statistics.h"
 #include "seir_moves.h"
 
 static const FrameKey expFseirKeys[] = {
@@ -95,40 +96,44 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
     rates[1] = 1 / m;
     rates[2] = gamma;
 
-    double ll, pressure, infectiousSum;
+    /* The statistics of the current history feed the rate draws and
+     * rescore it under the new rates. */
     double *rem = f.removalTimes;
-    expLkhoodMH_fSEIR(rates, inf, lat, rem, &s, &n, &n, &pressure,
-                      &infectiousSum, &ll, tl.times, tl.codes,
-                      tl.susceptible, tl.exposed, tl.infective);
+    SeirModel model = {SEIR_EXPONENTIAL, 0, NULL, expLkhoodMH_fSEIR};
+    SeirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.exposed,
+                           tl.infective};
+    SeirStatistics current, proposed;
+    double ll = seir_evaluate(&model, rates, inf, lat, rem, s, n, &scratch,
+                              &current);
 
     int accepted = 0;
     for (long long i = 1; i <= f.iterations; i++) {
-        beta = Rf_rgamma(n - 1 + betaPrior[0], 1 / (pressure + betaPrior[1]));
+        beta = Rf_rgamma(n - 1 + betaPrior[0],
+                         1 / (current.pressure + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],
-                          1 / (infectiousSum + gammaPrior[1]));
+                          1 / (current.infectiousSum + gammaPrior[1]));
         rates[0] = beta;
         rates[1] = 1 / m;
         rates[2] = gamma;
 
-        double llCur, llNew;
-        expLkhoodMH_fSEIR(rates, inf, lat, rem, &s, &n, &n, &pressure,
-                          &infectiousSum, &llCur, tl.times, tl.codes,
-                          tl.susceptible, tl.exposed, tl.infective);
+        double llCur = seir_score(&model, rates, inf, lat, rem, s, n,
+                                  &scratch, &current);
         double U0 = unif_rand();
         int k = u ? (int) ceil(U0 * (n - 1)) : (int) floor(U0 * n);
         fixed_latent_propose(&f, &lim, k, inf, lat, propInf, propLat, &tl);
-        expLkhoodMH_fSEIR(rates, propInf, propLat, rem, &s, &n, &n,
-                          &pressure, &infectiousSum, &llNew, tl.times,
-                          tl.codes, tl.susceptible, tl.exposed, tl.infective);
+        double llNew = seir_evaluate(&model, rates, propInf, propLat, rem, s,
+                                     n, &scratch, &proposed);
         if (llNew - llCur > log(unif_rand())) {
             inf[k] = propInf[k];
             lat[k] = propLat[k];
+            current = proposed;
             accepted++;
         }
         propInf[k] = inf[k];
         propLat[k] = lat[k];
 
         if (u) {
+            double firstInf = inf[0], firstLat = lat[0];
             /* Every latent period lasts m, so the latent density does not
              * vary; what does is the infectious density
              * gamma exp(-gamma (rem[0] - lat[0])) and the pressure
@@ -144,11 +149,12 @@ extern "C" SEXP expMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
             inf[0] = lat[0] - m;
             propLat[0] = lat[0];
             propInf[0] = inf[0];
+            seir_first_moved(&model, firstInf, firstLat, inf, lat, rem, s,
+                             n, &scratch, &current);
         }
 
-        expLkhoodMH_fSEIR(rates, inf, lat, rem, &s, &n, &n, &pressure,
-                          &infectiousSum, &ll, tl.times, tl.codes,
-                          tl.susceptible, tl.exposed, tl.infective);
+        ll = seir_score(&model, rates, inf, lat, rem, s, n, &scratch,
+                        &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
             logLik[slot] = ll;

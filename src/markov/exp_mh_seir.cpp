@@ -20,6 +20,7 @@
 #include "frame.h"
 #include "seir_moves.h"
 #include "seir_proposal.h"
+#include "seir_statistics.h"
 
 static const FrameKey expSeirKeys[] = {
     {LIST_SETTINGS, "verbose", KEY_INTEGER},
@@ -93,42 +94,46 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
     rates[1] = delta;
     rates[2] = gamma;
 
-    double l, pressure, latentSum, infectiousSum;
+    /* The statistics of the current history feed the rate draws and
+     * rescore it under the new rates. */
     double *rem = f.removalTimes;
-    expLkhoodMH_SEIR(rates, J, M, rem, &s, &n, &n, &pressure, &latentSum,
-                     &infectiousSum, &l, tl.times, tl.codes, tl.susceptible,
-                     tl.exposed, tl.infective);
+    SeirModel model = {SEIR_EXPONENTIAL, 1, expLkhoodMH_SEIR, NULL};
+    SeirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.exposed,
+                           tl.infective};
+    SeirStatistics current, proposed;
+    double l = seir_evaluate(&model, rates, J, M, rem, s, n, &scratch,
+                             &current);
 
     int accepted = 0;
     for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma((n - 1) + betaPrior[0],
-                         1 / (pressure + betaPrior[1]));
-        delta = Rf_rgamma(n + deltaPrior[0], 1 / (latentSum + deltaPrior[1]));
+                         1 / (current.pressure + betaPrior[1]));
+        delta = Rf_rgamma(n + deltaPrior[0],
+                          1 / (current.latentSum + deltaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],
-                          1 / (infectiousSum + gammaPrior[1]));
+                          1 / (current.infectiousSum + gammaPrior[1]));
         rates[0] = beta;
         rates[1] = delta;
         rates[2] = gamma;
 
-        double lOld, lNew;
-        expLkhoodMH_SEIR(rates, J, M, rem, &s, &n, &n, &pressure, &latentSum,
-                         &infectiousSum, &lOld, tl.times, tl.codes,
-                         tl.susceptible, tl.exposed, tl.infective);
+        double lOld = seir_score(&model, rates, J, M, rem, s, n, &scratch,
+                                 &current);
         int Y = (int) ceil(unif_rand() * (n - 1));
         seir_propose(&f, &lim, Y, J, M, propJ, propM, &tl);
-        expLkhoodMH_SEIR(rates, propJ, propM, rem, &s, &n, &n, &pressure,
-                         &latentSum, &infectiousSum, &lNew, tl.times,
-                         tl.codes, tl.susceptible, tl.exposed, tl.infective);
+        double lNew = seir_evaluate(&model, rates, propJ, propM, rem, s, n,
+                                    &scratch, &proposed);
         double hastings = seir_proposal_correction(&lim, J, M, rem, n, Y,
                                                    propM[Y]);
         if (log(unif_rand()) < lNew - lOld + hastings) {
             J[Y] = propJ[Y];
             M[Y] = propM[Y];
+            current = proposed;
             accepted++;
         }
         propM[Y] = M[Y];
         propJ[Y] = J[Y];
 
+        double firstInf = J[0], firstLat = M[0];
         /* Individual 0's times given everything else. Up to individual
          * 1's infection J[1] no one else is infected, so M[0] and J[0]
          * enter the likelihood only through the latent density
@@ -149,9 +154,9 @@ extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
         J[0] = M[0] - Rf_rexp(1 / (delta + theta[1]));
         propJ[0] = J[0];
 
-        expLkhoodMH_SEIR(rates, J, M, rem, &s, &n, &n, &pressure, &latentSum,
-                         &infectiousSum, &l, tl.times, tl.codes,
-                         tl.susceptible, tl.exposed, tl.infective);
+        seir_first_moved(&model, firstInf, firstLat, J, M, rem, s, n,
+                         &scratch, &current);
+        l = seir_score(&model, rates, J, M, rem, s, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
             logLik[slot] = l;

@@ -15,6 +15,7 @@
 
 #include "contagium.h"
 #include "frame.h"
+#include "sir_statistics.h"
 
 static const FrameKey expSirKeys[] = {
     {LIST_SETTINGS, "verbose", KEY_INTEGER},
@@ -69,39 +70,47 @@ extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
     rates[0] = beta;
     rates[1] = gamma;
 
-    double l, P, D;
+    /* The statistics of the current history: the rate draws read them,
+     * and the history is rescored under new rates from them alone. */
     double *rem = f.removalTimes;
-    expLkhoodMH_SIR(rates, A, rem, &m, &n, &n, &P, &D, &l, tl.times, tl.codes,
-                    tl.susceptible, tl.infective);
+    SirModel model = {PERIODS_EXPONENTIAL, expLkhoodMH_SIR, 1};
+    SirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.infective};
+    SirStatistics current, proposed;
+    double l = sir_evaluate(&model, rates, A, rem, m, n, &scratch, &current);
 
     int accepted = 0;
     for (long long i = 1; i <= f.iterations; i++) {
-        beta = Rf_rgamma((n - 1) + betaPrior[0], 1 / (P + betaPrior[1]));
-        gamma = Rf_rgamma(n + gammaPrior[0], 1 / (D + gammaPrior[1]));
+        beta = Rf_rgamma((n - 1) + betaPrior[0],
+                         1 / (current.pressure + betaPrior[1]));
+        gamma = Rf_rgamma(n + gammaPrior[0],
+                          1 / (current.periodSum + gammaPrior[1]));
         rates[0] = beta;
         rates[1] = gamma;
 
         if (missing) {
-            double lOld, lNew;
-            expLkhoodMH_SIR(rates, A, rem, &m, &n, &n, &P, &D, &lOld,
-                            tl.times, tl.codes, tl.susceptible, tl.infective);
+            double lOld = sir_score(&model, rates, A, rem, m, n, &scratch,
+                                    &current);
             int j = (int) ceil(unif_rand() * (n - 1));
             double lower = A[j - 1];
             double upper = j == n - 1 || A[j + 1] > U[j] ? U[j] : A[j + 1];
             B[j] = Rf_runif(lower, upper);
-            expLkhoodMH_SIR(rates, B, rem, &m, &n, &n, &P, &D, &lNew,
-                            tl.times, tl.codes, tl.susceptible, tl.infective);
+            double lNew = sir_evaluate_move(&model, rates, B, rem, m, n,
+                                            &scratch, &current, j, A[j],
+                                            &proposed);
             if (log(unif_rand()) <= lNew - lOld) {
                 A[j] = B[j];
+                current = proposed;
                 accepted++;
             }
             B[j] = A[j];
+            double firstBefore = A[0];
             A[0] = A[1] - Rf_rexp(1 / (m * beta + gamma + theta));
             B[0] = A[0];
+            sir_first_moved(&model, firstBefore, A, rem, m, n, &scratch,
+                            &current);
         }
 
-        expLkhoodMH_SIR(rates, A, rem, &m, &n, &n, &P, &D, &l, tl.times,
-                        tl.codes, tl.susceptible, tl.infective);
+        l = sir_score(&model, rates, A, rem, m, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
             logLik[slot] = l;

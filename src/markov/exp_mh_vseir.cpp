@@ -18,6 +18,7 @@
 #include "contagium.h"
 #include "first_case.h"
 #include "frame.h"
+#include "seir_statistics.h"
 #include "seir_moves.h"
 #include "seir_proposal.h"
 
@@ -93,41 +94,45 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
     rates[1] = 1 / m;
     rates[2] = gamma;
 
-    double ll, pressure, infectiousSum;
+    /* The statistics of the current history feed the rate draws and
+     * rescore it under the new rates. */
     double *rem = f.removalTimes;
-    expLkhoodMH_vSEIR(rates, inf, lat, rem, &N, &n, &n, &pressure,
-                      &infectiousSum, &ll, tl.times, tl.codes,
-                      tl.susceptible, tl.exposed, tl.infective);
+    SeirModel model = {SEIR_EXPONENTIAL, 1, NULL, expLkhoodMH_vSEIR};
+    SeirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.exposed,
+                           tl.infective};
+    SeirStatistics current, proposed;
+    double ll = seir_evaluate(&model, rates, inf, lat, rem, N, n, &scratch,
+                              &current);
 
     int accepted = 0;
     for (long long i = 1; i <= f.iterations; i++) {
-        beta = Rf_rgamma(n - 1 + betaPrior[0], 1 / (pressure + betaPrior[1]));
+        beta = Rf_rgamma(n - 1 + betaPrior[0],
+                         1 / (current.pressure + betaPrior[1]));
         gamma = Rf_rgamma(n + gammaPrior[0],
-                          1 / (infectiousSum + gammaPrior[1]));
+                          1 / (current.infectiousSum + gammaPrior[1]));
         rates[0] = beta;
         rates[1] = 1 / m;
         rates[2] = gamma;
 
-        double llCur, llNew;
-        expLkhoodMH_vSEIR(rates, inf, lat, rem, &N, &n, &n, &pressure,
-                          &infectiousSum, &llCur, tl.times, tl.codes,
-                          tl.susceptible, tl.exposed, tl.infective);
+        double llCur = seir_score(&model, rates, inf, lat, rem, N, n,
+                                  &scratch, &current);
         int k = (int) ceil(unif_rand() * (n - 1));
         seir_propose(&f, &lim, k, inf, lat, propInf, propLat, &tl);
-        expLkhoodMH_vSEIR(rates, propInf, propLat, rem, &N, &n, &n,
-                          &pressure, &infectiousSum, &llNew, tl.times,
-                          tl.codes, tl.susceptible, tl.exposed, tl.infective);
+        double llNew = seir_evaluate(&model, rates, propInf, propLat, rem, N,
+                                     n, &scratch, &proposed);
         double hastings = seir_proposal_correction(&lim, inf, lat, rem, n, k,
                                                    propLat[k]);
         if (llNew - llCur + hastings > log(unif_rand())) {
             inf[k] = propInf[k];
             lat[k] = propLat[k];
+            current = proposed;
             accepted++;
         }
         propInf[k] = inf[k];
         propLat[k] = lat[k];
 
         if (u) {
+            double firstInf = inf[0], firstLat = lat[0];
             /* As in expMH_SEIR with delta = 1/m: the gap from lat[0] to
              * inf[1], during which individual 0 alone is infectious, is
              * exponential with rate sFirst beta + gamma (removal and
@@ -142,11 +147,12 @@ extern "C" SEXP expMH_vSEIR(SEXP initialSusceptibles, SEXP removalTimes,
             inf[0] = lat[0] - e2;
             propLat[0] = lat[0];
             propInf[0] = inf[0];
+            seir_first_moved(&model, firstInf, firstLat, inf, lat, rem, N,
+                             n, &scratch, &current);
         }
 
-        expLkhoodMH_vSEIR(rates, inf, lat, rem, &N, &n, &n, &pressure,
-                          &infectiousSum, &ll, tl.times, tl.codes,
-                          tl.susceptible, tl.exposed, tl.infective);
+        ll = seir_score(&model, rates, inf, lat, rem, N, n, &scratch,
+                        &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
             logLik[slot] = ll;

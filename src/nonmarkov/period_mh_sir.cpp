@@ -30,10 +30,8 @@
 #include "frame.h"
 #include "shape_domain.h"
 #include "shape_slice.h"
-
-typedef void (*SirLikelihoodFn)(double *, double *, double *, int *, int *,
-                                int *, double *, double *, double *,
-                                double *, int *, int *, int *);
+#include "shape_sums.h"
+#include "sir_statistics.h"
 
 /* The state of a shape update that lives for the whole call: the ARMS
  * bounds and its sample slot, which keeps the last completed draw. */
@@ -45,7 +43,7 @@ typedef struct {
 
 typedef struct {
     /* Replaces *a by a draw from `density` given the record. */
-    void (*update)(double *a, ShapeDensityData *record, LogDensityFn density,
+    void (*update)(double *a, void *record, LogDensityFn density,
                    ShapeState *state);
     /* The limits on the starting shape a and, in the gamma samplers with
      * infection times updated, on the first-infection prior's shape a_0. */
@@ -55,8 +53,14 @@ typedef struct {
 
 typedef struct {
     const SamplerLayout *layout;
-    SirLikelihoodFn likelihood;
+    SirModel model;
     LogDensityFn shapeDensity;
+    /* The same density from ShapeSums, for the slice samplers; NULL for
+     * ARMS, whose envelope magnifies the last bits of its density values
+     * into visibly different draws. For the same reason the ARMS twins'
+     * model takes no local moves, so they see the period sums exactly as
+     * a full pass forms them. */
+    LogDensityFn cachedShapeDensity;
     const ShapeSampler *shape;
     int isGamma;          /* gamma theta draw, k in 1 .. n-1, I_0 redrawn */
     int zeroRemovalRule;  /* a case removed at 0: bounds m and I_{k+1} */
@@ -119,7 +123,7 @@ static const SamplerLayout weibullSirArsLayout = {
 static const double ARMS_LOW = 2.220446049250313e-16, ARMS_HIGH = 10.0;
 static const int ARMS_POINTS = 10;
 
-static void slice_update(double *a, ShapeDensityData *record,
+static void slice_update(double *a, void *record,
                          LogDensityFn density, ShapeState *state)
 {
     shape_slice_update(state->frame, "infectiousShape", a, record,
@@ -129,7 +133,7 @@ static void slice_update(double *a, ShapeDensityData *record,
 /* The result code is not examined: a failed draw writes nothing, and the
  * shape becomes the slot's earlier content (1.0 before any draw). The
  * previous value is not read with the Metropolis step off. */
-static void arms_update(double *a, ShapeDensityData *record,
+static void arms_update(double *a, void *record,
                         LogDensityFn density, ShapeState *state)
 {
     (void) arms_simple(ARMS_POINTS, &state->lower, &state->upper, density,
@@ -179,23 +183,26 @@ static const ShapeSampler sliceShape = {slice_update, slice_start,
 static const ShapeSampler armsShape = {arms_update, arms_start, arms_first};
 
 static const SirPeriodFamily gammaFamily = {
-    &gammaSirLayout, gammaLikelihood_SIR, gammaShapelkhoodARS, &sliceShape,
+    &gammaSirLayout, {PERIODS_GAMMA, gammaLikelihood_SIR, 1},
+    gammaShapelkhoodARS, gamma_shape_density_sums, &sliceShape,
     1, 1, 0
 };
 
 static const SirPeriodFamily weibullFamily = {
-    &weibullSirLayout, weibullLikelihood_SIR, weiShapelkhoodARS, &sliceShape,
+    &weibullSirLayout, {PERIODS_WEIBULL, weibullLikelihood_SIR, 1},
+    weiShapelkhoodARS, weibull_shape_density_sums, &sliceShape,
     0, 1, 0
 };
 
 static const SirPeriodFamily gammaArsFamily = {
-    &gammaSirArsLayout, gammaLikelihood_SIR, gammaShapelkhoodARS, &armsShape,
+    &gammaSirArsLayout, {PERIODS_GAMMA, gammaLikelihood_SIR, 0},
+    gammaShapelkhoodARS, NULL, &armsShape,
     1, 0, 1
 };
 
 static const SirPeriodFamily weibullArsFamily = {
-    &weibullSirArsLayout, weibullLikelihood_SIR, weiShapelkhoodARS,
-    &armsShape, 0, 1, 0
+    &weibullSirArsLayout, {PERIODS_WEIBULL, weibullLikelihood_SIR, 0},
+    weiShapelkhoodARS, NULL, &armsShape, 0, 1, 0
 };
 
 /* The limits the updates rely on, checked before the loop. */
@@ -265,38 +272,62 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
     par[1] = theta;
     par[2] = a;
 
-    double l, P, Q;
-    fam->likelihood(par, I, rem, &p, &n, &n, &P, &Q, &l, tl.times, tl.codes,
-                    tl.susceptible, tl.infective);
+    /* The statistics of the current history feed the Gibbs draws and the
+     * shape's density, and rescore the history under new parameters. */
+    const SirModel *model = &fam->model;
+    SirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.infective};
+    SirStatistics current, proposed;
+    double l = sir_evaluate(model, par, I, rem, p, n, &scratch, &current);
     ShapeDensityData *record =
         (ShapeDensityData *) R_alloc(1, sizeof(ShapeDensityData));
+    ShapeSums *sums = (ShapeSums *) R_alloc(1, sizeof(ShapeSums));
     ShapeState shapeState = {ARMS_LOW, ARMS_HIGH, 1.0, &f};
 
     int accepted = 0;
     frame_start_rng(&f);
     for (long long i = 1; i <= f.iterations; i++) {
-        beta = Rf_rgamma(betaPrior[0] + n - 1, 1 / (betaPrior[1] + P));
+        beta = Rf_rgamma(betaPrior[0] + n - 1,
+                         1 / (betaPrior[1] + current.pressure));
         /* Gamma periods: shape n a from the periods' densities; Weibull:
-         * n, with Q the sum of d^a. */
+         * n, with the statistic the sum of d^a. */
         double thetaShape = fam->isGamma ? thetaPrior[0] + n * a
                                          : thetaPrior[0] + n;
-        theta = Rf_rgamma(thetaShape, 1 / (thetaPrior[1] + Q));
+        theta = Rf_rgamma(thetaShape,
+                          1 / (thetaPrior[1] +
+                               sir_period_statistic(model, &current)));
 
-        record->count = n;
-        record->start = I;
-        record->end = rem;
-        record->prior = shapePrior;
-        record->rate = theta;
-        fam->shape->update(&a, record, fam->shapeDensity, &shapeState);
+        if (current.closedForm && fam->cachedShapeDensity) {
+            sums->count = n;
+            sums->start = I;
+            sums->end = rem;
+            sums->prior = shapePrior;
+            sums->rate = theta;
+            sums->logPeriodSum = current.logPeriodSum;
+            sums->periodSum = current.periodSum;
+            sums->lastShape = NAN;
+            fam->shape->update(&a, sums, fam->cachedShapeDensity,
+                               &shapeState);
+            /* The power sum the slice sampler left at the new shape. */
+            if (sums->lastShape == a) {
+                current.power = a;
+                current.powerSum = sums->lastPowerSum;
+            }
+        } else {
+            record->count = n;
+            record->start = I;
+            record->end = rem;
+            record->prior = shapePrior;
+            record->rate = theta;
+            fam->shape->update(&a, record, fam->shapeDensity, &shapeState);
+        }
 
         par[0] = beta;
         par[1] = theta;
         par[2] = a;
 
         if (missing) {
-            double lCur, lProp;
-            fam->likelihood(par, I, rem, &p, &n, &n, &P, &Q, &lCur,
-                            tl.times, tl.codes, tl.susceptible, tl.infective);
+            double lCur = sir_score(model, par, I, rem, p, n, &scratch,
+                                    &current);
             int k = fam->isGamma ? (int) ceil(unif_rand() * (n - 1))
                                  : (int) floor(unif_rand() * n);
             double lower, upper;
@@ -311,12 +342,14 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
                 upper = D[k] < I[k + 1] ? D[k] : I[k + 1];
             }
             V[k] = Rf_runif(lower, upper);
-            fam->likelihood(par, V, rem, &p, &n, &n, &P, &Q, &lProp,
-                            tl.times, tl.codes, tl.susceptible, tl.infective);
+            double lProp = sir_evaluate_move(model, par, V, rem, p, n,
+                                             &scratch, &current, k, I[k],
+                                             &proposed);
             double u = fam->isGamma ? unif_rand() : Rf_runif(0, 1);
             /* A NaN difference compares false and rejects. */
             if (log(u) < lProp - lCur) {
                 I[k] = V[k];
+                current = proposed;
                 accepted++;
             }
             if (fam->isGamma) {
@@ -325,14 +358,16 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
                  * and a. */
                 double X = Rf_rgamma(a + firstPrior[0] - 1,
                                      1 / (p * beta + theta + firstPrior[1]));
+                double firstBefore = I[0];
                 I[0] = fam->firstFromSecond ? I[1] - X : -X;
                 V[0] = I[0];
+                sir_first_moved(model, firstBefore, I, rem, p, n, &scratch,
+                                &current);
             }
             V[k] = I[k];
         }
 
-        fam->likelihood(par, I, rem, &p, &n, &n, &P, &Q, &l, tl.times,
-                        tl.codes, tl.susceptible, tl.infective);
+        l = sir_score(model, par, I, rem, p, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
             logLik[slot] = l;

@@ -20,21 +20,19 @@
 
 #include "contagium.h"
 #include "frame.h"
+#include "seir_statistics.h"
 #include "shape_slice.h"
 #include "shape_domain.h"
+#include "shape_sums.h"
 #include "../markov/first_case.h"
 #include "../markov/fixed_latent_proposal.h"
 #include "../markov/seir_moves.h"
 
-typedef void (*FseirLikelihoodFn)(double *, double *, double *, double *,
-                                  int *, int *, int *, double *, double *,
-                                  double *, double *, int *, int *, int *,
-                                  int *);
-
 typedef struct {
     const SamplerLayout *layout;
-    FseirLikelihoodFn likelihood;
+    SeirModel model;
     LogDensityFn shapeDensity;
+    LogDensityFn cachedShapeDensity;  /* the same from ShapeSums */
     int isGamma;  /* the gamma sampler's variants of the steps below */
 } FseirPeriodFamily;
 
@@ -85,11 +83,13 @@ static const SamplerLayout weibullFseirLayout = {
 };
 
 static const FseirPeriodFamily gammaFamily = {
-    &gammaFseirLayout, gammaLikelihood_fSEIR, gammaShapelkhoodARS, 1
+    &gammaFseirLayout, {SEIR_GAMMA, 0, NULL, gammaLikelihood_fSEIR},
+    gammaShapelkhoodARS, gamma_shape_density_sums, 1
 };
 
 static const FseirPeriodFamily weibullFamily = {
-    &weibullFseirLayout, weibullLikelihood_fSEIR, weiShapelkhoodARS, 0
+    &weibullFseirLayout, {SEIR_WEIBULL, 0, NULL, weibullLikelihood_fSEIR},
+    weiShapelkhoodARS, weibull_shape_density_sums, 0
 };
 
 /* The limits the updates rely on beyond those of the proposal, checked
@@ -223,69 +223,93 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
     par[2] = lambda;
     par[3] = alpha;
 
-    double ll, pressure, periodStatistic;
+    /* The statistics of the current history feed the Gibbs draws and the
+     * shape's density, and rescore it under the new parameters. */
     double *rem = f.removalTimes;
-    fam->likelihood(par, inf, lat, rem, &s, &n, &n, &pressure,
-                    &periodStatistic, &ll, tl.times, tl.codes,
-                    tl.susceptible, tl.exposed, tl.infective);
+    const SeirModel *model = &fam->model;
+    SeirScratch scratch = {tl.times, tl.codes, tl.susceptible, tl.exposed,
+                           tl.infective};
+    SeirStatistics current, proposed;
+    double ll = seir_evaluate(model, par, inf, lat, rem, s, n, &scratch,
+                              &current);
     ShapeDensityData *record =
         (ShapeDensityData *) R_alloc(1, sizeof(ShapeDensityData));
+    ShapeSums *sums = (ShapeSums *) R_alloc(1, sizeof(ShapeSums));
 
     int accepted = 0;
     for (long long i = 1; i <= f.iterations; i++) {
         beta = Rf_rgamma(n - 1 + betaPrior[0],
-                         1 / (pressure + betaPrior[1]));
+                         1 / (current.pressure + betaPrior[1]));
         /* Gamma periods: shape n alpha (alpha before this iteration's
          * update), with the sum of the periods; Weibull: n, with the sum
          * of d^alpha. */
         double lambdaShape = fam->isGamma ? n * alpha + lambdaPrior[0]
                                           : n + lambdaPrior[0];
         lambda = Rf_rgamma(lambdaShape,
-                           1 / (periodStatistic + lambdaPrior[1]));
+                           1 / (seir_period_statistic(model, &current) +
+                                lambdaPrior[1]));
 
-        record->count = n;
-        record->start = lat;
-        record->end = rem;
-        record->prior = shapePrior;
-        record->rate = lambda;
-        shape_slice_update(&f, "infectiousShape", &alpha, record,
-                           fam->shapeDensity);
+        void *data = record;
+        LogDensityFn density = fam->shapeDensity;
+        if (current.closedForm) {
+            sums->count = n;
+            sums->start = lat;
+            sums->end = rem;
+            sums->prior = shapePrior;
+            sums->rate = lambda;
+            sums->logPeriodSum = current.logInfectiousSum;
+            sums->periodSum = current.infectiousSum;
+            sums->lastShape = NAN;
+            data = sums;
+            density = fam->cachedShapeDensity;
+        } else {
+            record->count = n;
+            record->start = lat;
+            record->end = rem;
+            record->prior = shapePrior;
+            record->rate = lambda;
+        }
+        shape_slice_update(&f, "infectiousShape", &alpha, data, density);
+        /* The power sum the slice sampler left at the new shape. */
+        if (data == sums && sums->lastShape == alpha) {
+            current.power = alpha;
+            current.powerSum = sums->lastPowerSum;
+        }
 
         par[0] = beta;
         par[1] = 1 / m;
         par[2] = lambda;
         par[3] = alpha;
 
-        double llCur, llNew;
-        fam->likelihood(par, inf, lat, rem, &s, &n, &n, &pressure,
-                        &periodStatistic, &llCur, tl.times, tl.codes,
-                        tl.susceptible, tl.exposed, tl.infective);
+        double llCur = seir_score(model, par, inf, lat, rem, s, n, &scratch,
+                                  &current);
         double U0 = unif_rand();
         int k = u ? (int) ceil(U0 * (n - 1)) : (int) floor(U0 * n);
         fixed_latent_propose(&f, &lim, k, inf, lat, propInf, propLat, &tl);
-        fam->likelihood(par, propInf, propLat, rem, &s, &n, &n, &pressure,
-                        &periodStatistic, &llNew, tl.times, tl.codes,
-                        tl.susceptible, tl.exposed, tl.infective);
+        double llNew = seir_evaluate(model, par, propInf, propLat, rem, s, n,
+                                     &scratch, &proposed);
         if (llNew - llCur > log(unif_rand())) {
             inf[k] = propInf[k];
             lat[k] = propLat[k];
+            current = proposed;
             accepted++;
         }
         propInf[k] = inf[k];
         propLat[k] = lat[k];
 
         if (u) {
+            double firstInf = inf[0], firstLat = lat[0];
             lat[0] = draw_first_latency(&f, alpha, lambda,
                                         (double) sFirst * beta, theta,
                                         inf[1]);
             inf[0] = lat[0] - m;
             propLat[0] = lat[0];
             propInf[0] = inf[0];
+            seir_first_moved(model, firstInf, firstLat, inf, lat, rem, s, n,
+                             &scratch, &current);
         }
 
-        fam->likelihood(par, inf, lat, rem, &s, &n, &n, &pressure,
-                        &periodStatistic, &ll, tl.times, tl.codes,
-                        tl.susceptible, tl.exposed, tl.infective);
+        ll = seir_score(model, par, inf, lat, rem, s, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
             logLik[slot] = ll;
