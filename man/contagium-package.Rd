@@ -24,8 +24,16 @@ O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference
 for partially observed stochastic epidemics. \emph{Journal of the Royal
 Statistical Society A}, 162, 121--129.
 }
+\seealso{
+Useful links:
+\itemize{
+  \item \url{https://github.com/contagium/contagium}
+  \item Report bugs at \url{https://github.com/contagium/contagium/issues}
+}
+
+}
 \author{
-\strong{Maintainer}: contagium developers \email{maintainers@contagium.example.org}
+\strong{Maintainer}: contagium maintainers \email{maintainers@contagium.example.org} [copyright holder]
 
 }
 \keyword{internal}
