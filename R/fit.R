@@ -123,7 +123,10 @@ print.summary.contagium_fit <- function(x, digits = 4, ...) {
 #' @rdname contagium_fit
 #' @export
 plot.contagium_fit <- function(x, which = c("parameters", "times"), ...) {
-  which <- match.arg(which, several.ok = TRUE)
+  which <- match.arg(which, c("parameters", "times", "predictive", "curve"),
+                     several.ok = TRUE)
+  if ("predictive" %in% which) return(plot_fit_predictive(x, ...))
+  if ("curve" %in% which) return(plot_fit_curve(x, ...))
   if ("parameters" %in% which) {
     draws <- as.matrix(x$chains)
     iteration <- stats::time(x$chains)
