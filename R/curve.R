@@ -40,7 +40,7 @@ epidemic_curve <- function(fit, width = 1, level = 0.95) {
   if (fit$model == "SEIR") {
     onset <- kept_times(fit, "latency_draws")
   }
-  removals <- fit$removals
+  removals <- removal_days(fit)
   edges <- curve_edges(min(infection), max(removals), width)
   starts <- edges[-length(edges)]
 
@@ -77,6 +77,9 @@ kept_times <- function(fit, key) {
     stop_arg("fit", "keeps no ", if (key == "infection_draws") "infection"
              else "latency", " times of its draws: fit it again with ",
              "`keep_times = TRUE`")
+  }
+  if (!is.null(fit$clock)) {
+    times <- matrix(fit$clock$to_days(times), nrow(times), ncol(times))
   }
   times
 }

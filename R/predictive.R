@@ -73,7 +73,7 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
   }
 
   picked <- sample.int(nrow(draws), nsim, replace = TRUE)
-  first_removal <- object$removals[1]
+  first_removal <- removal_days(object)[1]
   epidemics <- lapply(seq_len(nsim), function(i) {
     parameters <- draws[picked[i], ]
     history <- simulate_until(min_cases, max_tries, function()
@@ -96,7 +96,7 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
                                            draw = picked,
                                            draws[picked, , drop = FALSE],
                                            row.names = NULL)
-  attr(result, "observed") <- object$removals
+  attr(result, "observed") <- removal_days(object)
   attr(result, "seed") <- rng_state
   result
 }
@@ -106,6 +106,14 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
 # through here, whatever the number of chains.
 parameter_draws <- function(fit) {
   as.matrix(fit$chains)
+}
+
+# The observed removal times in ascending order, as numbers (days for
+# removals given as dates).
+removal_days <- function(fit) {
+  removals <- fit$removals
+  if (!is.null(fit$clock)) removals <- fit$clock$to_days(removals)
+  sort(as.double(removals))
 }
 
 # Samplers of one case's infectious and latent periods given a row of

@@ -5,7 +5,7 @@
 # simulated ones, and the observed final size and duration against their
 # predictive distributions.
 plot_predictive <- function(fit, simulations) {
-  observed <- fit$removals
+  observed <- removal_days(fit)
   sims <- split(simulations$removal, simulations$simulation)
   sizes <- lengths(sims)
   durations <- vapply(sims, function(r) max(r) - min(r), numeric(1))
@@ -70,7 +70,8 @@ plot_curve <- function(fit, curve) {
   incidence <- curve[curve$quantity == "incidence", ]
   infectious <- curve[curve$quantity == "infectious", ]
   edges <- c(incidence$time, max(incidence$time) + width)
-  removed <- tabulate(findInterval(fit$removals, edges), nrow(incidence))
+  removed <- tabulate(findInterval(removal_days(fit), edges),
+                      nrow(incidence))
 
   old <- graphics::par(no.readonly = TRUE)
   on.exit(graphics::par(old), add = TRUE)
