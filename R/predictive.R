@@ -146,7 +146,7 @@ latent_sampler <- function(latent) {
     },
     gamma = function(p) {
       shape <- if (known) latent$shape else p[["latent_shape"]]
-      rate <- if (known) latent$rate else p[["latent_rate"]]
+      rate <- if (known) latent$rate else p[["delta"]]
       function() stats::rgamma(1, shape, rate)
     },
     stop("no simulator for latent periods of family '", latent$family, "'",
