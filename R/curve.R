@@ -17,8 +17,10 @@
 #' @param level Probability of the central posterior band.
 #' @return A data frame of class `contagium_curve` with one row per
 #'   quantity and interval: `quantity` (`"incidence"` or `"infectious"`),
-#'   `time` (start of the interval), the posterior `median`, and `lower` and
-#'   `upper` ends of the central band. The removal times are kept in the
+#'   `time` (start of the interval), the posterior `mean` and `median`, and
+#'   the `lower` and `upper` ends of the central band. With few cases per
+#'   interval the median is often 0 or 1; the mean shows the shape of the
+#'   curve. The removal times are kept in the
 #'   attribute `removals`, `width` and `level` in attributes of those names.
 #' @seealso [plot.contagium_fit()] with `which = "curve"`.
 #' @examples
@@ -59,8 +61,8 @@ epidemic_curve <- function(fit, width = 1, level = 0.95) {
   }
   rows <- function(quantity, counts) {
     b <- band(counts)
-    data.frame(quantity = quantity, time = starts, median = b[, 1],
-               lower = b[, 2], upper = b[, 3])
+    data.frame(quantity = quantity, time = starts, mean = colMeans(counts),
+               median = b[, 1], lower = b[, 2], upper = b[, 3])
   }
   curve <- rbind(rows("incidence", incidence),
                  rows("infectious", infectious))

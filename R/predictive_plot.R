@@ -63,7 +63,8 @@ predictive_histogram <- function(values, observed, label, title) {
 }
 
 # Posterior incidence with its band over the removals per interval, and
-# the number of infectives with its band.
+# the number of infectives with its band, as step functions over the
+# intervals. The time axis starts where some draw has an infection.
 plot_curve <- function(fit, curve) {
   width <- attr(curve, "width")
   level <- attr(curve, "level")
@@ -72,43 +73,54 @@ plot_curve <- function(fit, curve) {
   edges <- c(incidence$time, max(incidence$time) + width)
   removed <- tabulate(findInterval(removal_days(fit), edges),
                       nrow(incidence))
+  shown <- range(which(incidence$upper > 0 | infectious$upper > 0 |
+                         removed > 0))
+  xlim <- c(edges[shown[1]], edges[shown[2] + 1])
 
   old <- graphics::par(no.readonly = TRUE)
   on.exit(graphics::par(old), add = TRUE)
   graphics::par(mfrow = c(2, 1), mar = c(4, 4, 2.5, 1))
   band_label <- sprintf("%g%% band", 100 * level)
-  graphics::plot(range(edges), c(0, max(incidence$upper, removed)),
-                 type = "n", xlab = "time",
+  red <- grDevices::adjustcolor("firebrick", 0.25)
+  blue <- grDevices::adjustcolor("steelblue", 0.3)
+  graphics::plot(xlim, c(0, max(incidence$upper, removed)), type = "n",
+                 xlab = "time",
                  ylab = sprintf("cases per %g time unit%s", width,
                                 if (width == 1) "" else "s"),
                  main = "New infections (posterior) and removals (data)")
   graphics::rect(edges[-length(edges)], 0, edges[-1], removed,
                  col = "grey85", border = "grey60")
-  mid <- incidence$time + width / 2
-  band_polygon(mid, incidence$lower, incidence$upper,
-               grDevices::adjustcolor("firebrick", 0.3))
-  graphics::lines(mid, incidence$median, col = "firebrick", lwd = 2)
-  graphics::legend("topright", c("infections: median", band_label,
+  step_band(edges, incidence$lower, incidence$upper, red)
+  step_line(edges, incidence$mean, col = "firebrick", lwd = 2)
+  step_line(edges, incidence$median, col = "firebrick", lty = 3)
+  graphics::legend("topright", c("infections: mean", "median", band_label,
                                  "removals"),
-                   col = c("firebrick", grDevices::adjustcolor("firebrick",
-                                                               0.3),
-                           "grey85"),
-                   lty = c(1, NA, NA), lwd = c(2, NA, NA),
-                   pch = c(NA, 15, 15), pt.cex = 2, bty = "n")
+                   col = c("firebrick", "firebrick", red, "grey85"),
+                   lty = c(1, 3, NA, NA), lwd = c(2, 1, NA, NA),
+                   pch = c(NA, NA, 15, 15), pt.cex = 2, bty = "n")
 
-  graphics::plot(range(edges), c(0, max(infectious$upper)), type = "n",
+  graphics::plot(xlim, c(0, max(infectious$upper)), type = "n",
                  xlab = "time", ylab = "infectives",
                  main = "Number of infectives (posterior)")
-  band_polygon(infectious$time, infectious$lower, infectious$upper,
-               grDevices::adjustcolor("steelblue", 0.3))
-  graphics::lines(infectious$time, infectious$median, col = "steelblue",
-                  lwd = 2, type = "s")
-  graphics::legend("topright", c("median", band_label),
-                   col = c("steelblue", grDevices::adjustcolor("steelblue",
-                                                               0.3)),
-                   lty = c(1, NA), lwd = c(2, NA), pch = c(NA, 15),
-                   pt.cex = 2, bty = "n")
+  step_band(edges, infectious$lower, infectious$upper, blue)
+  step_line(edges, infectious$mean, col = "steelblue", lwd = 2)
+  step_line(edges, infectious$median, col = "steelblue", lty = 3)
+  graphics::legend("topright", c("mean", "median", band_label),
+                   col = c("steelblue", "steelblue", blue),
+                   lty = c(1, 3, NA), lwd = c(2, 1, NA),
+                   pch = c(NA, NA, 15), pt.cex = 2, bty = "n")
   invisible(fit)
+}
+
+# A band and a line constant over each interval [edge k, edge k + 1).
+step_band <- function(edges, lower, upper, col) {
+  graphics::rect(edges[-length(edges)], lower, edges[-1], upper, col = col,
+                 border = NA)
+}
+
+step_line <- function(edges, values, ...) {
+  graphics::lines(edges, c(values, values[length(values)]), type = "s",
+                  ...)
 }
 
 # plot(fit, which = "predictive", simulations =, nsim =, seed =).

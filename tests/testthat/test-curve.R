@@ -14,6 +14,7 @@ test_that("incidence and infectives of three hand-counted histories", {
   expect_equal(incidence$time, 0:5)
   # Per interval [t, t + 1): draws (1, 1, 1, 0, 0, 0), (0, 2, 1, 0, 0, 0)
   # and (1, 1, 1, 0, 0, 0).
+  expect_equal(incidence$mean, c(2 / 3, 4 / 3, 1, 0, 0, 0))
   expect_equal(incidence$median, c(1, 1, 1, 0, 0, 0))
   expect_equal(incidence$lower, c(0, 1, 1, 0, 0, 0))
   expect_equal(incidence$upper, c(1, 2, 1, 0, 0, 0))
