@@ -20,6 +20,12 @@ SirEventIndex::SirEventIndex(const std::vector<double> &infections,
     refresh();
 }
 
+void SirEventIndex::reset(const std::vector<double> &infections)
+{
+    infections_ = MovableTimes(infections);
+    refresh();
+}
+
 void SirEventIndex::refresh()
 {
     const int n = cases();

@@ -73,6 +73,10 @@ public:
     /* Moves the infection as evaluated. */
     void apply(const SirMoveEffect &effect);
 
+    /* Moves every infection at once (infections[j]: case j), then
+     * refreshes. */
+    void reset(const std::vector<double> &infections);
+
     /* Recomputes counts and terms from the current times, clearing the
      * rounding that running sums gather over many moves. */
     void refresh();
