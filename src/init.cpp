@@ -12,6 +12,7 @@
 #include "samplers/arms_routines.h"
 #include "rate_density_call.h"
 #include "samplers/truncated_internal.h"
+#include "labelled/seir_entries.h"
 
 /* The Catch unit tests, run from tests/testthat/test-cpp.R. */
 extern "C" SEXP run_testthat_tests(SEXP useXml);
@@ -98,6 +99,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(arms_seed_set, 1),
     CALL_ENTRY(gammaRight, 4),
     CALL_ENTRY(gammaLeft, 4),
+    /* the labelled SEIR engine */
+    CALL_ENTRY(labelled_seir_loglik, 7),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),

@@ -1,0 +1,12 @@
+/* The labelled SEIR engine's .Call entry points. */
+#ifndef CONTAGIUM_LABELLED_SEIR_ENTRIES_H
+#define CONTAGIUM_LABELLED_SEIR_ENTRIES_H
+
+#include <Rinternals.h>
+
+extern "C" SEXP labelled_seir_loglik(SEXP infection, SEXP onset,
+                                     SEXP removal, SEXP population,
+                                     SEXP beta, SEXP latent,
+                                     SEXP infectious);
+
+#endif
