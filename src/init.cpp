@@ -101,6 +101,7 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(gammaLeft, 4),
     /* the labelled SEIR engine */
     CALL_ENTRY(labelled_seir_loglik, 7),
+    CALL_ENTRY(labelled_seir_mcmc, 7),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),

@@ -9,4 +9,8 @@ extern "C" SEXP labelled_seir_loglik(SEXP infection, SEXP onset,
                                      SEXP beta, SEXP latent,
                                      SEXP infectious);
 
+extern "C" SEXP labelled_seir_mcmc(SEXP removal, SEXP population, SEXP model,
+                                   SEXP priors, SEXP state, SEXP run,
+                                   SEXP keep_times);
+
 #endif

@@ -58,26 +58,19 @@ double seir_pressure(const std::vector<double>& infection,
     return pressure;
 }
 
-SeirScore seir_score(const std::vector<double>& infection,
-                     const std::vector<double>& onset,
-                     const std::vector<double>& removal, int population,
-                     const PeriodLaw& latent, const PeriodLaw& infectious)
+SeirScore seir_contact_score(const std::vector<double>& infection,
+                             const std::vector<double>& onset,
+                             const std::vector<double>& removal,
+                             int population)
 {
     SeirScore score;
     const std::size_t n = removal.size();
     if (n == 0 || infection.size() != n || onset.size() != n ||
         static_cast<std::size_t>(population) < n)
         return score;
-    const double fixed_tolerance = 1e-9 * std::max(1.0, std::fabs(latent.rate));
-    for (std::size_t j = 0; j < n; ++j) {
-        const double l = onset[j] - infection[j], d = removal[j] - onset[j];
-        if (!(l >= 0) || !(d >= 0)) return score;
-        if (latent.family == PeriodFamily::fixed &&
-            std::fabs(l - latent.rate) > fixed_tolerance)
+    for (std::size_t j = 0; j < n; ++j)
+        if (!(infection[j] <= onset[j]) || !(onset[j] <= removal[j]))
             return score;
-        score.latent_log_density += latent.log_density(l);
-        score.infectious_log_density += infectious.log_density(d);
-    }
     const std::vector<double> m = sorted(onset), r = sorted(removal);
     const std::size_t index =
         std::min_element(infection.begin(), infection.end()) -
@@ -93,9 +86,30 @@ SeirScore seir_score(const std::vector<double>& infection,
         score.log_counts += std::log(static_cast<double>(count));
     }
     score.pressure = seir_pressure(infection, onset, removal, population);
+    score.feasible = true;
+    return score;
+}
+
+SeirScore seir_score(const std::vector<double>& infection,
+                     const std::vector<double>& onset,
+                     const std::vector<double>& removal, int population,
+                     const PeriodLaw& latent, const PeriodLaw& infectious)
+{
+    SeirScore score = seir_contact_score(infection, onset, removal, population);
+    if (!score.feasible) return score;
+    const double fixed_tolerance = 1e-9 * std::max(1.0, std::fabs(latent.rate));
+    for (std::size_t j = 0; j < removal.size(); ++j) {
+        const double l = onset[j] - infection[j], d = removal[j] - onset[j];
+        if (latent.family == PeriodFamily::fixed &&
+            std::fabs(l - latent.rate) > fixed_tolerance)
+            score.feasible = false;
+        score.latent_log_density += latent.log_density(l);
+        score.infectious_log_density += infectious.log_density(d);
+    }
     const double minus_inf = -std::numeric_limits<double>::infinity();
-    score.feasible = score.latent_log_density > minus_inf &&
-                     score.infectious_log_density > minus_inf;
+    if (!(score.latent_log_density > minus_inf) ||
+        !(score.infectious_log_density > minus_inf))
+        score.feasible = false;
     return score;
 }
 

@@ -32,6 +32,12 @@ struct SeirScore {
     double total(double beta, int cases) const;
 };
 
+// The count and pressure terms alone (no period densities).
+SeirScore seir_contact_score(const std::vector<double>& infection,
+                             const std::vector<double>& onset,
+                             const std::vector<double>& removal,
+                             int population);
+
 SeirScore seir_score(const std::vector<double>& infection,
                      const std::vector<double>& onset,
                      const std::vector<double>& removal, int population,
