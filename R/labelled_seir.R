@@ -8,7 +8,7 @@ labelled_seir_defaults <- list(iterations = 11000L, burn_in = 1000L,
 
 labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
                                iterations, burn_in, thin, priors, init, seed,
-                               keep_times, ...) {
+                               keep_times, move_fraction = 1, ...) {
   extra <- list(...)
   if (length(extra)) {
     stop_arg(names(extra)[1], "is an option of `engine = \"ordered\"`, ",
@@ -21,8 +21,9 @@ labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   n <- length(removals)
   if (susceptibles + 1 < n) {
-    stop_arg("susceptibles", "(", susceptibles, ") must be at least the ",
-             "number of cases less one (", n - 1, ")")
+    stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
+             n - 1, " infections after the first that the removal times ",
+             "imply")
   }
   latent <- check_latent(latent)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
@@ -31,47 +32,63 @@ labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
     if (is.null(iterations)) labelled_seir_defaults$iterations else iterations,
     if (is.null(burn_in)) labelled_seir_defaults$burn_in else burn_in,
     if (is.null(thin)) labelled_seir_defaults$thin else thin)
+  if (run$thin > run$iterations - run$burn_in) {
+    stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",
+             "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
+             "draws are kept")
+  }
   keep_times <- check_flag(keep_times, "keep_times")
-  if (!is.null(seed)) set.seed(check_whole(seed, "seed", min = 0))
+  move_fraction <- check_move_fraction(move_fraction)
+  if (!is.null(seed)) seed <- check_whole(seed, "seed", min = 0)
   model <- labelled_seir_model(latent, period)
   priors <- labelled_seir_priors(priors, model)
   origin <- removals[1]
   shifted <- removals - origin
-  state <- labelled_seir_start(init, shifted, origin, susceptibles + 1L,
-                               model)
-  native <- .Call(C_labelled_seir_mcmc, shifted, susceptibles + 1L,
-                  model$code, priors, state, as.integer(unlist(run)),
-                  keep_times)
+  population <- susceptibles + 1
+  # Seeded once the arguments are accepted; the random start follows.
+  if (!is.null(seed)) set.seed(seed)
+  state <- labelled_seir_start(init, shifted, origin, population, model)
+  native <- .Call(C_labelledSEIR, as.double(shifted), as.double(population),
+                  list(latent = model$latent_code,
+                       latentEstimated = model$estimated,
+                       latentLength = model$length,
+                       period = labelled_period_code[[period]],
+                       priors = as.double(priors$native)),
+                  state,
+                  as.double(c(run$iterations, run$burn_in, run$thin)),
+                  list(moveFraction = move_fraction,
+                       keepTimes = keep_times))
   labelled_seir_fit(native, model, run, removals, susceptibles, origin,
-                    latent, keep_times)
+                    latent, keep_times, priors$priors)
 }
 
-# What the native run needs to know of the model: the latent family (0
-# exponential, 1 gamma, 3 fixed), whether its rate and shape are estimated,
-# the known values, and the infectious family (0 exponential, 1 gamma, 2
-# Weibull). Also the chains the fit reports.
+# What the native run needs to know of the latent model, and the chains
+# the fit reports.
 labelled_seir_model <- function(latent, period) {
   family <- latent$family
   estimated <- is.null(latent$mean)
-  latent_rate <- if (estimated) 1 else switch(family,
-    exponential = 1 / latent$mean, gamma = latent$rate, fixed = latent$mean)
-  latent_shape <- if (family == "gamma" && !estimated) latent$shape else 1
-  code <- c(latent_family = period_code(family),
-            latent_rate_estimated = as.numeric(estimated),
-            latent_shape_estimated = as.numeric(estimated &&
-                                                  family == "gamma"),
-            latent_rate = latent_rate, latent_shape = latent_shape,
-            period_family = period_code(period))
-  chains <- c("beta", if (estimated) "delta",
-              if (estimated && family == "gamma") "latent_shape",
-              if (period == "exponential") "gamma" else c("theta", "shape"))
-  list(code = code, chains = chains, period = period, latent = latent,
-       estimated = estimated, family = family)
+  chains <- c(beta = "beta",
+              if (estimated) c(delta = "latentRate"),
+              if (estimated && family == "gamma") c(latent_shape = "latentShape"),
+              if (period == "exponential") c(gamma = "rate") else
+                c(theta = "rate", shape = "shape"))
+  list(family = family, estimated = estimated, period = period,
+       latent_code = c(exponential = 0L, gamma = 1L, fixed = 3L)[[family]],
+       length = if (family == "fixed") latent$mean else 0,
+       latent_rate = if (estimated) 1 else switch(family,
+         exponential = 1 / latent$mean, gamma = latent$rate, fixed = 1),
+       latent_shape = if (family == "gamma" && !estimated) latent$shape else 1,
+       chains = chains)
 }
 
-# Gamma priors c(shape, rate) in the native order: beta, latent rate,
+# Gamma priors c(shape, rate); natively in the order beta, latent rate,
 # latent shape, infectious rate (gamma or theta), infectious shape.
 labelled_seir_priors <- function(priors, model) {
+  if (is.list(priors) && !is.null(priors$theta)) {
+    stop_arg("priors$theta", "applies to engine = \"ordered\" only: the ",
+             "labelled engine gives the index case's infection time a flat ",
+             "prior")
+  }
   defaults <- list(infection_rate = c(0.001, 0.001))
   if (model$estimated) defaults$latent_rate <- c(0.001, 0.001)
   if (model$estimated && model$family == "gamma") {
@@ -97,44 +114,39 @@ labelled_seir_priors <- function(priors, model) {
   or_unused <- function(x) if (is.null(x)) c(1, 1) else x
   period_rate <- if (model$period == "exponential") priors$removal_rate else
     priors$infectious_scale
-  c(priors$infection_rate, or_unused(priors$latent_rate),
-    or_unused(priors$latent_shape), period_rate,
-    or_unused(priors$infectious_shape))
+  list(priors = priors,
+       native = c(priors$infection_rate, or_unused(priors$latent_rate),
+                  or_unused(priors$latent_shape), period_rate,
+                  or_unused(priors$infectious_shape)))
 }
 
 labelled_seir_fit <- function(native, model, run, removals, susceptibles,
-                              origin, latent, keep_times) {
-  columns <- c(beta = "beta", delta = "latent_rate",
-               latent_shape = "latent_shape", gamma = "rate",
-               theta = "rate", shape = "shape")
-  draws <- native$chains[, columns[model$chains], drop = FALSE]
-  colnames(draws) <- model$chains
-  chains <- coda::mcmc(draws, start = run$burn_in + 1L, thin = run$thin)
-  proposals <- sum(native$proposed)
-  accepted <- sum(native$accepted)
-  times <- function(x) if (!is.null(x)) x + origin
-  structure(list(
-    chains = chains,
-    log_likelihood = native$chains[, "loglik"],
-    infection_times = times(native$infection_mean),
-    latency_times = times(native$onset_mean),
-    infection_draws = if (keep_times) times(native$infection_draws),
-    latency_draws = if (keep_times) times(native$onset_draws),
-    latent = latent,
-    accepted = accepted,
-    acceptance_rate = if (proposals > 0) accepted / proposals else NA_real_,
-    removals = removals,
-    susceptibles = susceptibles,
-    model = "SEIR",
-    period = model$period,
-    sampler = "labelled",
-    engine = "labelled",
-    mean_period = switch(model$period,
-      exponential = function(draws) 1 / draws[, "gamma"],
-      gamma = gamma_mean_period,
-      weibull = weibull_mean_period),
-    run = run,
-    final_state = native$state,
-    native = native
-  ), class = "contagium_fit")
+                              origin, latent, keep_times, priors) {
+  layout <- list(model = "SEIR", period = model$period, name = "labelled",
+                 chains = model$chains,
+                 mean_period = switch(model$period,
+                   exponential = function(draws) 1 / draws[, "gamma"],
+                   gamma = gamma_mean_period,
+                   weibull = weibull_mean_period))
+  fit <- new_contagium_fit(native, layout, run, removals = removals,
+                           susceptibles = susceptibles, origin = origin,
+                           proposals = sum(native$proposals), latent = latent)
+  fit$accepted <- sum(native$accepted)
+  fit$acceptance_rate <- fit$accepted / sum(native$proposals)
+  fit$infection_times <- native$infectionTimes + origin
+  fit$latency_times <- native$onsetTimes + origin
+  fit$engine <- "labelled"
+  fit$priors <- priors
+  if (keep_times) {
+    fit$infection_draws <- native$infectionDraws + origin
+    fit$latency_draws <- native$onsetDraws + origin
+  }
+  state <- native$finalState
+  fit$final_state <- list(infection_times = state$infectionTimes + origin,
+                          latency_times = state$onsetTimes + origin,
+                          infection_rate = state$beta,
+                          latent_rate = state$latentRate,
+                          latent_shape = state$latentShape,
+                          rate = state$rate, shape = state$shape)
+  fit
 }

@@ -62,12 +62,11 @@ labelled_seir_loglik <- function(infection_times, latency_times,
   beta <- check_positive(beta, "beta")
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
-  infectious <- c(period_code(period),
+  infectious <- c(period_code(period), check_positive(gamma, "gamma"),
                   if (period == "exponential") 1 else
-                    check_positive(shape, "shape"),
-                  check_positive(gamma, "gamma"))
+                    check_positive(shape, "shape"))
   latent_law <- if (is.null(latent)) {
-    c(0, 1, check_positive(delta, "delta"))
+    c(0, check_positive(delta, "delta"), 1, 0)
   } else {
     if (!missing(delta)) {
       stop_arg("delta", "must not be given with `latent`, which sets the ",
@@ -75,8 +74,9 @@ labelled_seir_loglik <- function(infection_times, latency_times,
     }
     known_latent_law(check_latent(latent), "latent")
   }
-  .Call(C_labelled_seir_loglik, h$infection, latency - h$origin, h$removal,
-        susceptibles + 1L, beta, latent_law, infectious)[["loglik"]]
+  labelled_seir_terms(h$infection, latency - h$origin, h$removal,
+                      susceptibles + 1, beta, latent_law,
+                      infectious)$log_likelihood
 }
 
 # The native code of a period family.
@@ -84,14 +84,25 @@ period_code <- function(family) {
   c(exponential = 0, gamma = 1, weibull = 2, fixed = 3)[[family]]
 }
 
-# c(family, shape, rate) of a latent model with known parameters (a fixed
-# length goes in the rate's place).
+# c(family, rate, shape, length) of a latent model with known parameters.
 known_latent_law <- function(latent, arg) {
   if (is.null(latent$mean)) {
     stop_arg(arg, "must have known parameters here, not ", format(latent))
   }
   switch(latent$family,
-    exponential = c(0, 1, 1 / latent$mean),
-    gamma = c(1, latent$shape, latent$rate),
-    fixed = c(3, 1, latent$mean))
+    exponential = c(0, 1 / latent$mean, 1, 0),
+    gamma = c(1, latent$rate, latent$shape, 0),
+    fixed = c(3, 1, 1, latent$mean))
+}
+
+# The log-likelihood, pressure, log counts and feasibility of a labelled
+# SEIR history (by default without period densities and with beta = 1).
+labelled_seir_terms <- function(infection, onset, removal, population,
+                                beta = 1, latent = c(0, 1, 1, 0),
+                                period = c(0, 1, 1)) {
+  out <- .Call(C_labelledLoglikSEIR, as.double(infection), as.double(onset),
+               as.double(removal), as.double(population), as.double(latent),
+               as.double(period), as.double(beta))
+  list(log_likelihood = out[1], pressure = out[2], log_counts = out[3],
+       zero_counts = out[4], feasible = out[5] == 1)
 }

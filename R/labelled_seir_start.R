@@ -9,7 +9,7 @@ labelled_seir_start <- function(init, shifted, origin, population, model) {
     infectious_scale = NULL, infectious_shape = NULL), "init")
   n <- length(shifted)
   fixed <- model$family == "fixed"
-  m <- model$code[["latent_rate"]]
+  m <- model$length
   if (is.null(init$latency_times)) {
     if (!is.null(init$infection_times)) {
       stop_arg("init$infection_times", "needs `init$latency_times` as well")
@@ -39,9 +39,8 @@ labelled_seir_start <- function(init, shifted, origin, population, model) {
   }
   latent_periods <- history$onset - history$infection
   periods <- shifted - history$onset
-  pressure <- .Call(C_labelled_seir_loglik, history$infection,
-                    history$onset, shifted, population, 1, c(0, 1, 1),
-                    c(0, 1, 1))[["pressure"]]
+  pressure <- labelled_seir_terms(history$infection, history$onset,
+                                  shifted, population)$pressure
   value <- function(name, default) {
     if (is.null(init[[name]])) default else
       check_positive(init[[name]], paste0("init$", name))
@@ -60,8 +59,8 @@ labelled_seir_start <- function(init, shifted, origin, population, model) {
   } else {
     rate <- value("removal_rate", rate)
   }
-  latent_shape <- model$code[["latent_shape"]]
-  latent_rate <- model$code[["latent_rate"]]
+  latent_shape <- model$latent_shape
+  latent_rate <- model$latent_rate
   if (model$estimated) {
     if (model$family == "gamma") {
       latent_shape <- value("latent_shape", 1)
@@ -73,11 +72,11 @@ labelled_seir_start <- function(init, shifted, origin, population, model) {
     latent_rate <- value("latent_rate",
                          latent_shape / max(mean(latent_periods), 1e-8))
   }
-  list(infection = as.double(history$infection),
-       onset = as.double(history$onset),
+  list(infectionTimes = as.double(history$infection),
+       onsetTimes = as.double(history$onset),
        beta = value("infection_rate", max(n - 1, 1) / max(pressure, 1e-8)),
-       latent_rate = as.double(latent_rate),
-       latent_shape = as.double(latent_shape),
+       latentRate = as.double(latent_rate),
+       latentShape = as.double(latent_shape),
        rate = as.double(rate), shape = as.double(shape))
 }
 
@@ -96,9 +95,8 @@ check_labelled_seir_history <- function(history, shifted, population) {
     stop_arg("init$latency_times", "gives case ", bad[1], " no infectious ",
              "period: it must become infectious before its removal")
   }
-  value <- .Call(C_labelled_seir_loglik, history$infection, history$onset,
-                 shifted, population, 1, c(0, 1, 1), c(0, 1, 1))
-  if (!is.finite(value[["loglik"]])) {
+  if (!labelled_seir_terms(history$infection, history$onset, shifted,
+                           population)$feasible) {
     stop_arg("init", "is not a possible history: some infection after the ",
              "earliest finds no infectious case")
   }
@@ -118,12 +116,11 @@ random_seir_history <- function(shifted, model) {
   scale <- span / sqrt(n) * exp(stats::runif(1, -0.7, 0.7))
   if (span == 0) scale <- 1
   fixed <- model$family == "fixed"
-  latent <- if (fixed) rep(model$code[["latent_rate"]], n) else
+  latent <- if (fixed) rep(model$length, n) else
     if (model$estimated) stats::rexp(n, 1 / scale) else
       switch(model$family,
-             exponential = stats::rexp(n, model$code[["latent_rate"]]),
-             gamma = stats::rgamma(n, model$code[["latent_shape"]],
-                                   model$code[["latent_rate"]]))
+             exponential = stats::rexp(n, model$latent_rate),
+             gamma = stats::rgamma(n, model$latent_shape, model$latent_rate))
   period <- stats::rexp(n, 1 / scale) + scale / 100
   onset <- shifted - period
   infection <- onset - latent

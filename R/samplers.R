@@ -355,7 +355,15 @@ run_sampler <- function(layout, removals, susceptibles, settings, priors,
                  as.integer(burn_in + 1L), as.integer(thin), as.integer(kept))
 }
 
-check_run_length <- function(iterations, burn_in, thin) {
+# The ordered samplers' run lengths when the user leaves them NULL.
+ordered_run_defaults <- list(iterations = 100000L, burn_in = 10000L,
+                             thin = 10L)
+
+check_run_length <- function(iterations, burn_in, thin,
+                             defaults = ordered_run_defaults) {
+  if (is.null(iterations)) iterations <- defaults$iterations
+  if (is.null(burn_in)) burn_in <- defaults$burn_in
+  if (is.null(thin)) thin <- defaults$thin
   iterations <- check_whole(iterations, "iterations", min = 1)
   burn_in <- check_whole(burn_in, "burn_in", min = 0)
   thin <- check_whole(thin, "thin", min = 1)

@@ -190,6 +190,13 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       ...) {
   engine <- match_choice(engine, c("labelled", "ordered"), "engine")
   if (engine == "labelled") {
+    ordered_only <- c("infectious_period", "min_latent_period",
+                      "earliest_infection", "update_first", "verbose")
+    given <- intersect(ordered_only, names(match.call())[-1])
+    if (length(given)) {
+      stop_arg(given[1], "applies to `engine = \"ordered\"` only: the ",
+               "labelled engine needs no bounds and moves every case")
+    }
     return(labelled_seir_mcmc(removals, susceptibles, latent = latent,
                               period = period, iterations = iterations,
                               burn_in = burn_in, thin = thin,

@@ -147,22 +147,32 @@
 sir_mcmc <- function(removals, susceptibles,
                      period = c("exponential", "gamma", "weibull"),
                      shape_sampler = c("slice", "arms"),
-                     iterations = 100000, burn_in = 10000, thin = 10,
+                     engine = c("labelled", "ordered"),
+                     iterations = NULL, burn_in = NULL, thin = NULL,
                      priors = list(), init = list(), infected_before = NULL,
                      update_infection_times = TRUE, verbose = FALSE,
-                     seed = NULL) {
+                     seed = NULL, keep_times = FALSE, move_fraction = 1) {
   removals <- check_times(removals, "removals", sorted = TRUE, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
   shape_sampler <- match_choice(shape_sampler, c("slice", "arms"),
                                 "shape_sampler")
-  run <- check_run_length(iterations, burn_in, thin)
+  engine <- match_choice(engine, c("labelled", "ordered"), "engine")
+  run <- check_run_length(
+    iterations, burn_in, thin,
+    if (engine == "labelled") labelled_run_defaults else ordered_run_defaults)
   update_infection_times <- check_flag(update_infection_times,
                                        "update_infection_times")
   verbose <- check_flag(verbose, "verbose")
   if (!is.null(seed)) {
     seed <- check_whole(seed, "seed", min = -.Machine$integer.max)
+  }
+  if (engine == "labelled") {
+    return(labelled_sir_fit(removals, susceptibles, period, shape_sampler,
+                            run, priors, init, infected_before,
+                            update_infection_times, keep_times,
+                            move_fraction, seed))
   }
   layout <- sampler_layout("SIR", period, shape_sampler)
 

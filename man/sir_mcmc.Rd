@@ -9,15 +9,18 @@ sir_mcmc(
   susceptibles,
   period = c("exponential", "gamma", "weibull"),
   shape_sampler = c("slice", "arms"),
-  iterations = 1e+05,
-  burn_in = 10000,
-  thin = 10,
+  engine = c("labelled", "ordered"),
+  iterations = NULL,
+  burn_in = NULL,
+  thin = NULL,
   priors = list(),
   init = list(),
   infected_before = NULL,
   update_infection_times = TRUE,
   verbose = FALSE,
-  seed = NULL
+  seed = NULL,
+  keep_times = FALSE,
+  move_fraction = 1
 )
 }
 \arguments{

@@ -12,10 +12,18 @@
 #include "samplers/arms_routines.h"
 #include "rate_density_call.h"
 #include "samplers/truncated_internal.h"
-#include "labelled/seir_entries.h"
 
 /* The Catch unit tests, run from tests/testthat/test-cpp.R. */
 extern "C" SEXP run_testthat_tests(SEXP useXml);
+
+/* The labelled-history engine (src/labelled). */
+extern "C" SEXP labelledSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                                       SEXP);
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -99,9 +107,10 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(arms_seed_set, 1),
     CALL_ENTRY(gammaRight, 4),
     CALL_ENTRY(gammaLeft, 4),
-    /* the labelled SEIR engine */
-    CALL_ENTRY(labelled_seir_loglik, 7),
-    CALL_ENTRY(labelled_seir_mcmc, 7),
+    CALL_ENTRY(labelledSIR, 6),
+    CALL_ENTRY(labelledLoglikSIR, 5),
+    CALL_ENTRY(labelledSEIR, 6),
+    CALL_ENTRY(labelledLoglikSEIR, 7),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),
@@ -109,6 +118,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(trexponentialDraws, 4),
     CALL_ENTRY(trgammaDraws, 5),
     CALL_ENTRY(rateDensityDM, 7),
+    CALL_ENTRY(labelledMovesCheck, 6),
+    CALL_ENTRY(labelledMovesCheckSEIR, 7),
     CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}
 };
