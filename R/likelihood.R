@@ -155,15 +155,32 @@ check_history <- function(infection_times, removal_times) {
 #' @inheritParams sir_loglik
 #' @param latency_times Time at which each case's latent period ends and it
 #'   becomes infectious.
+#' With `labelled = TRUE` the history is scored as the labelled engine of
+#' [seir_mcmc()] sees it (see [labelled_seir_loglik()]): each case keeps its
+#' own times, any latent and infectious family may be used, and only
+#' infections carry counts.
+#'
 #' @param delta Latency rate (the reciprocal of the mean latent period).
+#' @param labelled If `TRUE`, the likelihood of the labelled history, with
+#'   the arguments of [labelled_seir_loglik()] (`latent`, `period`,
+#'   `shape`) passed through `...`.
+#' @param ... With `labelled = TRUE`, passed to [labelled_seir_loglik()].
 #' @return The log-likelihood, a single number (`-Inf` when some latent or
 #'   infectious period is negative).
 #' @examples
 #' seir_loglik(-2, -1, 0, susceptibles = 3, beta = 0.2, delta = 1,
 #'             gamma = 0.5) # log(0.5) - 2.1
+#' seir_loglik(c(-2, -0.5), c(-1, 0.5), c(0, 2), susceptibles = 3,
+#'             beta = 0.2, delta = 1, gamma = 0.5, labelled = TRUE)
 #' @export
 seir_loglik <- function(infection_times, latency_times, removal_times,
-                        susceptibles, beta, delta, gamma) {
+                        susceptibles, beta, delta, gamma, labelled = FALSE,
+                        ...) {
+  if (check_flag(labelled, "labelled")) {
+    return(labelled_seir_loglik(infection_times, latency_times,
+                                removal_times, susceptibles, beta,
+                                delta = delta, gamma = gamma, ...))
+  }
   h <- check_history(infection_times, removal_times)
   latency <- check_times(latency_times, "latency_times")
   if (length(latency) != length(h$removal)) {

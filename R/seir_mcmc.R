@@ -181,17 +181,49 @@
 #' @export
 seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       period = c("exponential", "gamma", "weibull"),
-                      iterations = 20000, burn_in = 2000, thin = 1,
+                      engine = c("labelled", "ordered"),
+                      iterations = NULL, burn_in = NULL, thin = NULL,
                       priors = list(), init = list(),
                       infectious_period = c(0, Inf), min_latent_period = 0,
                       earliest_infection = NULL, update_first = NULL,
-                      verbose = FALSE) {
+                      verbose = FALSE, seed = NULL, keep_times = FALSE,
+                      ...) {
+  engine <- match_choice(engine, c("labelled", "ordered"), "engine")
+  if (engine == "labelled") {
+    ordered_only <- c("infectious_period", "min_latent_period",
+                      "earliest_infection", "update_first", "verbose")
+    given <- intersect(ordered_only, names(match.call())[-1])
+    if (length(given)) {
+      stop_arg(given[1], "applies to `engine = \"ordered\"` only: the ",
+               "labelled engine needs no bounds and moves every case")
+    }
+    return(labelled_seir_mcmc(removals, susceptibles, latent = latent,
+                              period = period, iterations = iterations,
+                              burn_in = burn_in, thin = thin,
+                              priors = priors, init = init, seed = seed,
+                              keep_times = keep_times, ...))
+  }
+  if (length(list(...))) {
+    stop_arg(names(list(...))[1], "is an option of the labelled engine, ",
+             "not of `engine = \"ordered\"`")
+  }
   removals <- check_times(removals, "removals", sorted = TRUE, min_length = 3)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   latent <- check_latent(latent)
+  if (latent$family == "gamma") {
+    stop_arg("latent", "latent_gamma() needs the labelled engine, ",
+             "`engine = \"labelled\"`")
+  }
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
-  run <- check_run_length(iterations, burn_in, thin)
+  run <- check_run_length(if (is.null(iterations)) 20000 else iterations,
+                          if (is.null(burn_in)) 2000 else burn_in,
+                          if (is.null(thin)) 1 else thin)
+  if (!is.null(seed)) seed <- check_whole(seed, "seed", min = 0)
+  if (check_flag(keep_times, "keep_times")) {
+    stop_arg("keep_times", "needs the labelled engine: the ordered ",
+             "samplers keep no draws of the times")
+  }
   limits <- check_period_limits(infectious_period, "infectious_period")
   min_latent <- check_nonnegative(min_latent_period, "min_latent_period")
   if (is.null(update_first)) update_first <- period == "exponential"
@@ -337,6 +369,7 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
       check_positive(init$latent_rate, "init$latent_rate")
     }
   }
+  if (!is.null(seed)) set.seed(seed)
   native <- tryCatch(
     run_sampler(layout, shifted, susceptibles, settings, native_priors,
                 native_init, run$iterations, run$burn_in, run$thin),

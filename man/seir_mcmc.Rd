@@ -9,16 +9,20 @@ seir_mcmc(
   susceptibles,
   latent = latent_exponential(),
   period = c("exponential", "gamma", "weibull"),
-  iterations = 20000,
-  burn_in = 2000,
-  thin = 1,
+  engine = c("labelled", "ordered"),
+  iterations = NULL,
+  burn_in = NULL,
+  thin = NULL,
   priors = list(),
   init = list(),
   infectious_period = c(0, Inf),
   min_latent_period = 0,
   earliest_infection = NULL,
   update_first = NULL,
-  verbose = FALSE
+  verbose = FALSE,
+  seed = NULL,
+  keep_times = FALSE,
+  ...
 )
 }
 \arguments{
@@ -103,6 +107,11 @@ latent rate is estimated and \code{FALSE} with Weibull periods.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
 infection and latency times (in shifted time).}
+
+\item{seed}{\code{NULL} (the default) leaves the random number generators as
+they are; a single whole number calls \code{set.seed(seed)} and
+\code{arms_seed(seed)} just before the sampler runs, so that a run with
+either shape sampler is reproduced exactly by the same \code{seed}.}
 }
 \value{
 An object of class \code{contagium_fit} (see \code{\link[=sir_mcmc]{sir_mcmc()}}): the

@@ -20,6 +20,10 @@ extern "C" SEXP run_testthat_tests(SEXP useXml);
 extern "C" SEXP labelledSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                                       SEXP);
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -105,6 +109,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(gammaLeft, 4),
     CALL_ENTRY(labelledSIR, 6),
     CALL_ENTRY(labelledLoglikSIR, 5),
+    CALL_ENTRY(labelledSEIR, 6),
+    CALL_ENTRY(labelledLoglikSEIR, 7),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),
@@ -113,6 +119,7 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(trgammaDraws, 5),
     CALL_ENTRY(rateDensityDM, 7),
     CALL_ENTRY(labelledMovesCheck, 6),
+    CALL_ENTRY(labelledMovesCheckSEIR, 7),
     CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}
 };

@@ -1,0 +1,152 @@
+# seir_mcmc(engine = "labelled"): the labelled-history SEIR sampler. Each
+# case keeps its own infection time, end of latency and removal; the native
+# run (labelled_seir_mcmc in src/labelled/) takes a complete starting state
+# and returns the chains with the final state.
+
+labelled_seir_defaults <- list(iterations = 11000L, burn_in = 1000L,
+                               thin = 1L)
+
+labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
+                               iterations, burn_in, thin, priors, init, seed,
+                               keep_times, move_fraction = 1, ...) {
+  extra <- list(...)
+  if (length(extra)) {
+    stop_arg(names(extra)[1], "is an option of `engine = \"ordered\"`, ",
+             "not of the labelled engine")
+  }
+  removals <- check_times(removals, "removals", min_length = 2)
+  if (is.unsorted(removals)) {
+    stop_arg("removals", "must be sorted in ascending order")
+  }
+  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  n <- length(removals)
+  if (susceptibles + 1 < n) {
+    stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
+             n - 1, " infections after the first that the removal times ",
+             "imply")
+  }
+  latent <- check_latent(latent)
+  period <- match_choice(period, c("exponential", "gamma", "weibull"),
+                         "period")
+  run <- check_run_length(
+    if (is.null(iterations)) labelled_seir_defaults$iterations else iterations,
+    if (is.null(burn_in)) labelled_seir_defaults$burn_in else burn_in,
+    if (is.null(thin)) labelled_seir_defaults$thin else thin)
+  if (run$thin > run$iterations - run$burn_in) {
+    stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",
+             "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
+             "draws are kept")
+  }
+  keep_times <- check_flag(keep_times, "keep_times")
+  move_fraction <- check_move_fraction(move_fraction)
+  if (!is.null(seed)) seed <- check_whole(seed, "seed", min = 0)
+  model <- labelled_seir_model(latent, period)
+  priors <- labelled_seir_priors(priors, model)
+  origin <- removals[1]
+  shifted <- removals - origin
+  population <- susceptibles + 1
+  # Seeded once the arguments are accepted; the random start follows.
+  if (!is.null(seed)) set.seed(seed)
+  state <- labelled_seir_start(init, shifted, origin, population, model)
+  native <- .Call(C_labelledSEIR, as.double(shifted), as.double(population),
+                  list(latent = model$latent_code,
+                       latentEstimated = model$estimated,
+                       latentLength = model$length,
+                       period = labelled_period_code[[period]],
+                       priors = as.double(priors$native)),
+                  state,
+                  as.double(c(run$iterations, run$burn_in, run$thin)),
+                  list(moveFraction = move_fraction,
+                       keepTimes = keep_times))
+  labelled_seir_fit(native, model, run, removals, susceptibles, origin,
+                    latent, keep_times, priors$priors)
+}
+
+# What the native run needs to know of the latent model, and the chains
+# the fit reports.
+labelled_seir_model <- function(latent, period) {
+  family <- latent$family
+  estimated <- is.null(latent$mean)
+  chains <- c(beta = "beta",
+              if (estimated) c(delta = "latentRate"),
+              if (estimated && family == "gamma") c(latent_shape = "latentShape"),
+              if (period == "exponential") c(gamma = "rate") else
+                c(theta = "rate", shape = "shape"))
+  list(family = family, estimated = estimated, period = period,
+       latent_code = c(exponential = 0L, gamma = 1L, fixed = 3L)[[family]],
+       length = if (family == "fixed") latent$mean else 0,
+       latent_rate = if (estimated) 1 else switch(family,
+         exponential = 1 / latent$mean, gamma = latent$rate, fixed = 1),
+       latent_shape = if (family == "gamma" && !estimated) latent$shape else 1,
+       chains = chains)
+}
+
+# Gamma priors c(shape, rate); natively in the order beta, latent rate,
+# latent shape, infectious rate (gamma or theta), infectious shape.
+labelled_seir_priors <- function(priors, model) {
+  if (is.list(priors) && !is.null(priors$theta)) {
+    stop_arg("priors$theta", "applies to engine = \"ordered\" only: the ",
+             "labelled engine gives the index case's infection time a flat ",
+             "prior")
+  }
+  defaults <- list(infection_rate = c(0.001, 0.001))
+  if (model$estimated) defaults$latent_rate <- c(0.001, 0.001)
+  if (model$estimated && model$family == "gamma") {
+    defaults$latent_shape <- c(1, 0.001)
+  }
+  if (model$period == "exponential") {
+    defaults$removal_rate <- c(0.001, 0.001)
+  } else {
+    defaults$infectious_scale <- c(0.001, 0.001)
+    defaults$infectious_shape <- c(1, 0.001)
+  }
+  priors <- merge_options(priors, defaults, "priors")
+  for (name in names(priors)) {
+    priors[[name]] <- check_prior_pair(priors[[name]],
+                                       paste0("priors$", name))
+  }
+  for (name in c("latent_shape", "infectious_shape")) {
+    if (!is.null(priors[[name]]) && priors[[name]][1] == 0) {
+      stop_arg(paste0("priors$", name), "must have a positive shape (first ",
+               "element): the shape's prior density must be finite")
+    }
+  }
+  or_unused <- function(x) if (is.null(x)) c(1, 1) else x
+  period_rate <- if (model$period == "exponential") priors$removal_rate else
+    priors$infectious_scale
+  list(priors = priors,
+       native = c(priors$infection_rate, or_unused(priors$latent_rate),
+                  or_unused(priors$latent_shape), period_rate,
+                  or_unused(priors$infectious_shape)))
+}
+
+labelled_seir_fit <- function(native, model, run, removals, susceptibles,
+                              origin, latent, keep_times, priors) {
+  layout <- list(model = "SEIR", period = model$period, name = "labelled",
+                 chains = model$chains,
+                 mean_period = switch(model$period,
+                   exponential = function(draws) 1 / draws[, "gamma"],
+                   gamma = gamma_mean_period,
+                   weibull = weibull_mean_period))
+  fit <- new_contagium_fit(native, layout, run, removals = removals,
+                           susceptibles = susceptibles, origin = origin,
+                           proposals = sum(native$proposals), latent = latent)
+  fit$accepted <- sum(native$accepted)
+  fit$acceptance_rate <- fit$accepted / sum(native$proposals)
+  fit$infection_times <- native$infectionTimes + origin
+  fit$latency_times <- native$onsetTimes + origin
+  fit$engine <- "labelled"
+  fit$priors <- priors
+  if (keep_times) {
+    fit$infection_draws <- native$infectionDraws + origin
+    fit$latency_draws <- native$onsetDraws + origin
+  }
+  state <- native$finalState
+  fit$final_state <- list(infection_times = state$infectionTimes + origin,
+                          latency_times = state$onsetTimes + origin,
+                          infection_rate = state$beta,
+                          latent_rate = state$latentRate,
+                          latent_shape = state$latentShape,
+                          rate = state$rate, shape = state$shape)
+  fit
+}

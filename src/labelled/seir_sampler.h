@@ -1,0 +1,99 @@
+/*
+ * The labelled-history sampler for SEIR epidemics. One iteration
+ *   - draws beta from Gamma(a + n - 1, b + P);
+ *   - when the latent distribution is estimated: its shape (gamma latent
+ *     periods; rate integrated out, see shape_density.h) and then its rate
+ *     from Gamma(a + n k, b + sum L_j), k = 1 for exponential periods;
+ *   - the infectious period's shape (gamma, Weibull) and rate, as in SIR;
+ *   - then, for every case in turn (or a random choice of a fraction of
+ *     them), a joint move and, unless the latent period is fixed, a
+ *     latent move.
+ * The joint move is an independence proposal of both periods from their
+ * current distributions, L' ~ f_L and D' ~ f_I, onset M' = R - D' and
+ * infection I' = M' - L'. Its density f_L(L') f_I(D') cancels the case's
+ * own period terms, so it is accepted with the ratio of the rest,
+ * exp(change in sum log c - beta * change in P). The latent move keeps the
+ * onset (and so the infectious period) and proposes L' ~ f_L, I' = M - L':
+ * f_L cancels again, f_I(R - M) does not change, and the same ratio
+ * decides. A proposal that leaves an infection after the earliest without
+ * an infectious case has likelihood zero and is rejected.
+ *
+ * The state is always a possible history: the start must be one, and
+ * every move that would leave one is rejected.
+ */
+#ifndef CONTAGIUM_LABELLED_SEIR_SAMPLER_H
+#define CONTAGIUM_LABELLED_SEIR_SAMPLER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "latent_distribution.h"
+#include "period_distribution.h"
+#include "random_source.h"
+#include "seir_event_index.h"
+#include "shape_density.h"
+#include "shape_step.h"
+
+namespace contagium {
+namespace labelled {
+
+struct SeirPriors {
+    GammaPrior beta;
+    GammaPrior latent_rate;   /* estimated latent distributions only */
+    GammaPrior latent_shape;  /* estimated gamma latent periods only */
+    GammaPrior rate;
+    GammaPrior shape;         /* gamma and Weibull infectious periods */
+};
+
+struct SeirMoveOptions {
+    /* The latent distribution's parameters are estimated (else known). */
+    bool latent_estimated;
+    /* Cases moved per iteration, as a fraction of n (see SirMoveOptions). */
+    double move_fraction;
+};
+
+class SeirSampler {
+public:
+    /* Throws std::invalid_argument when the start is not a possible
+     * history. */
+    SeirSampler(const std::vector<double> &infections,
+                const std::vector<double> &onsets,
+                const std::vector<double> &removals, double population,
+                double beta, LatentDistribution latent,
+                PeriodDistribution period, SeirPriors priors,
+                SeirMoveOptions options);
+
+    void iterate(RandomSource &random, ShapeStep &shape_step);
+
+    double beta() const { return beta_; }
+    const LatentDistribution &latent() const { return latent_; }
+    const PeriodDistribution &period() const { return period_; }
+    const SeirEventIndex &index() const { return index_; }
+    double log_likelihood() const;
+    /* Joint moves [0] and latent moves [1] proposed and accepted. */
+    std::int64_t proposals(int kind) const { return proposals_[kind]; }
+    std::int64_t accepted(int kind) const { return accepted_[kind]; }
+
+private:
+    void update_beta(RandomSource &random);
+    void update_latent(RandomSource &random, ShapeStep &shape_step);
+    void update_period(RandomSource &random, ShapeStep &shape_step);
+    void move_case(int c, RandomSource &random);
+    void move_latent(int c, RandomSource &random);
+    bool accept(double log_ratio, RandomSource &random) const;
+
+    SeirEventIndex index_;
+    double beta_;
+    LatentDistribution latent_;
+    PeriodDistribution period_;
+    SeirPriors priors_;
+    SeirMoveOptions options_;
+    std::int64_t iterations_ = 0;
+    std::int64_t proposals_[2] = {0, 0};
+    std::int64_t accepted_[2] = {0, 0};
+};
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif
