@@ -94,3 +94,9 @@ match_choice <- function(x, choices, arg) {
   }
   choices[hit]
 }
+
+# NULL, or a whole number for set.seed().
+check_seed <- function(seed) {
+  if (is.null(seed)) return(NULL)
+  check_whole(seed, "seed", min = -.Machine$integer.max)
+}

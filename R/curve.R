@@ -70,8 +70,8 @@ epidemic_curve <- function(fit, width = 1, level = 0.95) {
             removals = removals, width = width, level = level)
 }
 
-# Kept times of every kept draw (draws x cases), every chain stacked;
-# `key` is "infection_draws" or "latency_draws".
+# Kept times of every kept draw (draws x cases, in days), every chain
+# stacked; `key` is "infection_draws" or "latency_draws".
 kept_times <- function(fit, key) {
   times <- fit[[key]]
   if (is.list(times)) times <- do.call(rbind, times)
@@ -79,9 +79,6 @@ kept_times <- function(fit, key) {
     stop_arg("fit", "keeps no ", if (key == "infection_draws") "infection"
              else "latency", " times of its draws: fit it again with ",
              "`keep_times = TRUE`")
-  }
-  if (!is.null(fit$clock)) {
-    times <- matrix(fit$clock$to_days(times), nrow(times), ncol(times))
   }
   times
 }

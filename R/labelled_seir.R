@@ -6,20 +6,16 @@
 labelled_seir_defaults <- list(iterations = 11000L, burn_in = 1000L,
                                thin = 1L)
 
-labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
+labelled_seir_mcmc <- function(data, susceptibles, latent, period,
                                iterations, burn_in, thin, priors, init, seed,
-                               keep_times, move_fraction = 1, ...) {
+                               chains, keep_times, move_fraction = 1, ...) {
   extra <- list(...)
   if (length(extra)) {
     stop_arg(names(extra)[1], "is an option of `engine = \"ordered\"`, ",
              "not of the labelled engine")
   }
-  removals <- check_times(removals, "removals", min_length = 2)
-  if (is.unsorted(removals)) {
-    stop_arg("removals", "must be sorted in ascending order")
-  }
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
-  n <- length(removals)
+  n <- length(data$sorted)
   if (susceptibles + 1 < n) {
     stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
              n - 1, " infections after the first that the removal times ",
@@ -28,10 +24,7 @@ labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
   latent <- check_latent(latent)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
-  run <- check_run_length(
-    if (is.null(iterations)) labelled_seir_defaults$iterations else iterations,
-    if (is.null(burn_in)) labelled_seir_defaults$burn_in else burn_in,
-    if (is.null(thin)) labelled_seir_defaults$thin else thin)
+  run <- check_run_length(iterations, burn_in, thin, labelled_seir_defaults)
   if (run$thin > run$iterations - run$burn_in) {
     stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",
              "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
@@ -39,27 +32,52 @@ labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
   }
   keep_times <- check_flag(keep_times, "keep_times")
   move_fraction <- check_move_fraction(move_fraction)
-  if (!is.null(seed)) seed <- check_whole(seed, "seed", min = 0)
+  seed <- check_seed(seed)
+  chains <- check_whole(chains, "chains", min = 1)
   model <- labelled_seir_model(latent, period)
   priors <- labelled_seir_priors(priors, model)
-  origin <- removals[1]
-  shifted <- removals - origin
+  origin <- data$sorted[1]
+  shifted <- data$sorted - origin
   population <- susceptibles + 1
-  # Seeded once the arguments are accepted; the random start follows.
-  if (!is.null(seed)) set.seed(seed)
-  state <- labelled_seir_start(init, shifted, origin, population, model)
-  native <- .Call(C_labelledSEIR, as.double(shifted), as.double(population),
-                  list(latent = model$latent_code,
-                       latentEstimated = model$estimated,
-                       latentLength = model$length,
-                       period = labelled_period_code[[period]],
-                       priors = as.double(priors$native)),
-                  state,
-                  as.double(c(run$iterations, run$burn_in, run$thin)),
-                  list(moveFraction = move_fraction,
-                       keepTimes = keep_times))
-  labelled_seir_fit(native, model, run, removals, susceptibles, origin,
-                    latent, keep_times, priors$priors)
+  # Starting times are given in the order and units of the removals.
+  if (is.list(init)) {
+    for (key in intersect(c("infection_times", "latency_times"),
+                          names(init))) {
+      init[[key]] <- case_times_in_days(init[[key]], data,
+                                        paste0("init$", key))
+    }
+  }
+  # A given start is checked before any chain runs; each chain then draws
+  # its own random start (or takes the given one) from its own stream.
+  if (length(init)) {
+    labelled_seir_start(init, shifted, origin, population, model)
+  }
+  runner <- function(chain, dispersed, progress) {
+    state <- labelled_seir_start(init, shifted, origin, population, model)
+    native <- .Call(C_labelledSEIR, as.double(shifted),
+                    as.double(population),
+                    list(latent = model$latent_code,
+                         latentEstimated = model$estimated,
+                         latentLength = model$length,
+                         period = labelled_period_code[[period]],
+                         priors = as.double(priors$native)),
+                    state,
+                    as.double(c(run$iterations, run$burn_in, run$thin)),
+                    list(moveFraction = move_fraction,
+                         keepTimes = keep_times))
+    progress(run$iterations)
+    labelled_seir_fit(native, model, run, data$sorted, susceptibles, origin,
+                      latent, keep_times, priors$priors)
+  }
+  fit <- sample_chains(runner, chains, seed, run, data)
+  in_user_units <- function(state) {
+    state$infection_times <- in_user_time(state$infection_times, data)
+    state$latency_times <- in_user_time(state$latency_times, data)
+    state
+  }
+  fit$final_state <- if (chains == 1L) in_user_units(fit$final_state) else
+    lapply(fit$final_state, in_user_units)
+  fit
 }
 
 # What the native run needs to know of the latent model, and the chains

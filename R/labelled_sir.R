@@ -119,10 +119,10 @@ check_move_fraction <- function(x) {
   as.double(x)
 }
 
-labelled_sir_fit <- function(removals, susceptibles, period, shape_sampler,
+labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
                              run, priors, init, infected_before,
                              update_infection_times, keep_times,
-                             move_fraction, seed) {
+                             move_fraction, seed, chains) {
   if (shape_sampler != "slice") {
     stop_arg("shape_sampler", "\"", shape_sampler, "\" is available with ",
              "engine = \"ordered\" only")
@@ -143,8 +143,8 @@ labelled_sir_fit <- function(removals, susceptibles, period, shape_sampler,
   keep_times <- check_flag(keep_times, "keep_times")
   move_fraction <- check_move_fraction(move_fraction)
 
-  origin <- removals[1]
-  shifted <- removals - origin
+  origin <- data$sorted[1]
+  shifted <- data$sorted - origin
   n <- length(shifted)
   population <- susceptibles + 1
   if (population < n) {
@@ -152,49 +152,70 @@ labelled_sir_fit <- function(removals, susceptibles, period, shape_sampler,
              n - 1, " infections after the first that the removal times ",
              "imply")
   }
-  shape <- if (period == "exponential" || is.null(init$infectious_shape)) 1
-           else start_shape()$check(init$infectious_shape,
-                                    "init$infectious_shape")
-  rate <- if (is.null(init[[layout$rate_name]])) NULL else
+  given_shape <- if (period == "exponential" ||
+                     is.null(init$infectious_shape)) NULL
+                 else start_shape()$check(init$infectious_shape,
+                                          "init$infectious_shape")
+  given_rate <- if (is.null(init[[layout$rate_name]])) NULL else
     check_positive(init[[layout$rate_name]], paste0("init$", layout$rate_name))
-  beta <- if (is.null(init$infection_rate)) NULL else
+  given_beta <- if (is.null(init$infection_rate)) NULL else
     check_positive(init$infection_rate, "init$infection_rate")
-  given_times <- if (!is.null(init$infection_times)) {
-    check_labelled_start(init$infection_times - origin, shifted, population,
-                         "init$infection_times")
-  }
-  # Seeded only once every argument is accepted; the random start follows.
-  if (!is.null(seed)) set.seed(seed)
-  times <- if (is.null(given_times)) {
-    random_labelled_start(shifted, population)
-  } else {
-    given_times
-  }
-  if (is.null(rate)) {
-    rate <- labelled_start_rate(period, shape, mean(shifted - times))
-  }
-  if (is.null(beta)) {
-    beta <- (n - 1) / labelled_terms(times, shifted, population)$pressure
+  given_times <- case_times_in_days(init$infection_times, data,
+                                    "init$infection_times")
+  if (!is.null(given_times)) {
+    given_times <- check_labelled_start(given_times - origin, shifted,
+                                        population, "init$infection_times")
   }
 
-  native <- .Call(C_labelledSIR, as.double(shifted), as.double(population),
-                  list(period = labelled_period_code[[period]],
-                       priors = as.double(checked$native)),
-                  list(infectionTimes = as.double(times), beta = beta,
-                       rate = rate, shape = shape),
-                  as.double(c(run$iterations, run$burn_in, run$thin)),
-                  list(moveFraction = move_fraction,
-                       updateTimes = update_infection_times,
-                       keepTimes = keep_times))
-  fit <- new_contagium_fit(native, layout, run, removals = removals,
-                           susceptibles = susceptibles, origin = origin,
-                           proposals = native$proposals)
-  fit$engine <- "labelled"
-  fit$priors <- checked$priors
-  if (keep_times) fit$infection_draws <- native$infectionDraws + origin
-  state <- native$finalState
-  fit$final_state <- list(infection_times = state$infectionTimes + origin,
-                          infection_rate = state$beta, rate = state$rate,
-                          shape = state$shape)
+  # One chain: its random start (or the given one) is drawn from R's
+  # generator after the seed. Several: each chain draws its own start, and
+  # spreads the starting shape and rates, within its own stream.
+  runner <- function(chain, dispersed, progress) {
+    times <- if (is.null(given_times)) {
+      random_labelled_start(shifted, population)
+    } else {
+      given_times
+    }
+    shape <- if (period == "exponential") 1 else if (!is.null(given_shape))
+      given_shape else if (dispersed) dispersed_shape() else 1
+    rate <- if (is.null(given_rate)) {
+      labelled_start_rate(period, shape, mean(shifted - times))
+    } else {
+      given_rate
+    }
+    beta <- if (is.null(given_beta)) {
+      (n - 1) / labelled_terms(times, shifted, population)$pressure
+    } else {
+      given_beta
+    }
+    native <- .Call(C_labelledSIR, as.double(shifted), as.double(population),
+                    list(period = labelled_period_code[[period]],
+                         priors = as.double(checked$native)),
+                    list(infectionTimes = as.double(times), beta = beta,
+                         rate = rate, shape = shape),
+                    as.double(c(run$iterations, run$burn_in, run$thin)),
+                    list(moveFraction = move_fraction,
+                         updateTimes = update_infection_times,
+                         keepTimes = keep_times))
+    progress(run$iterations)
+    fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
+                             susceptibles = susceptibles, origin = origin,
+                             proposals = native$proposals)
+    fit$engine <- "labelled"
+    fit$priors <- checked$priors
+    if (keep_times) fit$infection_draws <- native$infectionDraws + origin
+    state <- native$finalState
+    fit$final_state <- list(infection_times = state$infectionTimes + origin,
+                            infection_rate = state$beta, rate = state$rate,
+                            shape = state$shape)
+    fit
+  }
+  fit <- sample_chains(runner, chains, seed, run, data)
+  in_user_units <- function(state) {
+    state$infection_times <- in_user_time(state$infection_times, data)
+    state
+  }
+  fit$final_state <- if (chains == 1L) in_user_units(fit$final_state) else
+    lapply(fit$final_state, in_user_units)
   fit
 }

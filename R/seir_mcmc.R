@@ -94,8 +94,10 @@
 #' `update_first = TRUE` asks for the direct draw.
 #'
 #' @inheritParams sir_mcmc
-#' @param removals Removal times of the cases, sorted in ascending order; at
-#'   least three, not all equal.
+#' @inheritSection sir_mcmc Several chains and parallel backends
+#' @param removals Removal times of the cases, in any order, as for
+#'   [sir_mcmc()] (numbers, dates or a data frame column); at least three,
+#'   not all equal.
 #' @param latent The latent-period model: `latent_exponential()`,
 #'   `latent_exponential(mean = m)` or `latent_fixed(m)` (see
 #'   [latent_exponential()]).
@@ -151,6 +153,8 @@
 #'   latent rate is estimated and `FALSE` with Weibull periods.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
 #'   infection and latency times (in shifted time).
+#' @param ... Options of the labelled engine only: `move_fraction`, as in
+#'   [sir_mcmc()].
 #' @return An object of class `contagium_fit` (see [sir_mcmc()]): the
 #'   chains of `beta`, `gamma` and, when estimated, `delta` (exponential
 #'   periods) or of `beta`, `theta` and `shape` (gamma and Weibull
@@ -165,8 +169,8 @@
 #' epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
 #'                      rate = 1, min_cases = 30)
 #' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
-#'                  latent = latent_fixed(1), iterations = 3000,
-#'                  burn_in = 500)
+#'                  latent = latent_fixed(1), iterations = 6000,
+#'                  chains = 2, seed = 1)
 #' summary(fit)
 #'
 #' # Gamma infectious periods
@@ -175,7 +179,7 @@
 #'                      period = "gamma", rate = 2, shape = 2, min_cases = 30)
 #' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
 #'                  latent = latent_fixed(1), period = "gamma",
-#'                  iterations = 3000, burn_in = 500)
+#'                  iterations = 6000, chains = 2, seed = 2)
 #' fit
 #' summary(fit)
 #' @export
@@ -186,8 +190,8 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       priors = list(), init = list(),
                       infectious_period = c(0, Inf), min_latent_period = 0,
                       earliest_infection = NULL, update_first = NULL,
-                      verbose = FALSE, seed = NULL, keep_times = FALSE,
-                      ...) {
+                      verbose = FALSE, seed = NULL, chains = 4,
+                      keep_times = FALSE, removal_column = "removal", ...) {
   engine <- match_choice(engine, c("labelled", "ordered"), "engine")
   if (engine == "labelled") {
     ordered_only <- c("infectious_period", "min_latent_period",
@@ -197,17 +201,19 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
       stop_arg(given[1], "applies to `engine = \"ordered\"` only: the ",
                "labelled engine needs no bounds and moves every case")
     }
-    return(labelled_seir_mcmc(removals, susceptibles, latent = latent,
+    data <- removal_data(removals, removal_column, min_length = 2)
+    return(labelled_seir_mcmc(data, susceptibles, latent = latent,
                               period = period, iterations = iterations,
                               burn_in = burn_in, thin = thin,
                               priors = priors, init = init, seed = seed,
-                              keep_times = keep_times, ...))
+                              chains = chains, keep_times = keep_times,
+                              ...))
   }
   if (length(list(...))) {
     stop_arg(names(list(...))[1], "is an option of the labelled engine, ",
              "not of `engine = \"ordered\"`")
   }
-  removals <- check_times(removals, "removals", sorted = TRUE, min_length = 3)
+  data <- removal_data(removals, removal_column, min_length = 3)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   latent <- check_latent(latent)
   if (latent$family == "gamma") {
@@ -216,14 +222,13 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   }
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
-  run <- check_run_length(if (is.null(iterations)) 20000 else iterations,
-                          if (is.null(burn_in)) 2000 else burn_in,
-                          if (is.null(thin)) 1 else thin)
-  if (!is.null(seed)) seed <- check_whole(seed, "seed", min = 0)
   if (check_flag(keep_times, "keep_times")) {
     stop_arg("keep_times", "needs the labelled engine: the ordered ",
              "samplers keep no draws of the times")
   }
+  run <- check_run_length(iterations, burn_in, thin, ordered_run_defaults)
+  seed <- check_seed(seed)
+  chains <- check_whole(chains, "chains", min = 1)
   limits <- check_period_limits(infectious_period, "infectious_period")
   min_latent <- check_nonnegative(min_latent_period, "min_latent_period")
   if (is.null(update_first)) update_first <- period == "exponential"
@@ -263,8 +268,8 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
              "mean latent period (", m, "), the starting latent period")
   }
 
-  origin <- removals[1]
-  shifted <- removals - origin
+  origin <- data$sorted[1]
+  shifted <- data$sorted - origin
   n <- length(shifted)
   if (shifted[n] == 0) stop_arg("removals", "must not all be equal")
   check_enough_susceptibles(susceptibles, shifted)
@@ -296,47 +301,84 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                                            infection_times = NULL))
   }
   init <- merge_options(init, init_defaults, "init")
+  for (name in intersect(c("latency_times", "infection_times"), names(init))) {
+    init[[name]] <- case_times_in_days(init[[name]], data,
+                                       paste0("init$", name))
+  }
   # A fixed latent period leaves proposals a latent period of exactly m.
   min_latent <- if (kind == "fSEIR") m else min_latent
   first_proposed <- kind == "fSEIR" && !update_first
   start <- seir_start(init, shifted, origin, m, min_latent, limits,
                       first_proposed = first_proposed, fixed = kind == "fSEIR")
-  earliest <- if (is.null(earliest_infection)) {
-    min(start$infection) - diff(range(shifted))
+  # Proposals for cases removed first reach down to an earliest time below
+  # the start; chains that start apart share one such bound, below the
+  # starts they draw, so that they target the same posterior.
+  span <- diff(range(shifted))
+  earliest <- if (!is.null(earliest_infection)) {
+    time_in_days(earliest_infection, data, "earliest_infection") - origin
+  } else if (chains == 1L) {
+    min(start$infection) - span
   } else {
-    check_times(earliest_infection, "earliest_infection")
-    if (length(earliest_infection) != 1L) {
-      stop_arg("earliest_infection", "must be a single time")
-    }
-    earliest_infection - origin
+    min(start$infection) - 2 * span
   }
   check_seir_start(start, shifted, limits, min_latent, earliest,
                    first_proposed = first_proposed, fixed = kind == "fSEIR",
                    arg = start$arg)
-
-  mean_d <- mean(shifted - start$latency)
-  if (markov) {
-    removal_rate <- if (is.null(init$removal_rate)) {
-      1 / mean_d
-    } else {
-      check_positive(init$removal_rate, "init$removal_rate")
-    }
-  } else {
+  if (!markov) {
     # The shape's log density takes the log of every infectious period.
     short <- which(shifted - start$latency <= 0)
     if (length(short)) {
       stop_arg(start$arg, "gives case ", short[1], " no infectious period: ",
                "it must become infectious before its removal")
     }
-    init <- layout_start_values(layout, init, mean_d)
-    removal_rate <- 1 / mean_d
   }
-  # R0 of 1 for the starting history.
-  infection_rate <- if (is.null(init$infection_rate)) {
-    removal_rate / max(susceptibles, 1)
-  } else {
-    check_positive(init$infection_rate, "init$infection_rate")
+
+  # The native starting values for a history: the rates the user gave, or
+  # ones that match the history (spread at random for chains that start
+  # apart).
+  start_values <- function(start, dispersed) {
+    spread <- if (dispersed) dispersed_rate else identity
+    mean_d <- mean(shifted - start$latency)
+    values <- init
+    if (markov) {
+      removal_rate <- if (is.null(init$removal_rate)) {
+        spread(1 / mean_d)
+      } else {
+        check_positive(init$removal_rate, "init$removal_rate")
+      }
+    } else {
+      if (dispersed && is.null(values$infectious_shape)) {
+        values$infectious_shape <- dispersed_shape()
+      }
+      values <- layout_start_values(layout, values, mean_d)
+      removal_rate <- 1 / mean_d
+    }
+    # R0 of 1 for the starting history.
+    infection_rate <- if (is.null(init$infection_rate)) {
+      spread(removal_rate / max(susceptibles, 1))
+    } else {
+      check_positive(init$infection_rate, "init$infection_rate")
+    }
+    native <- list(latencyTimes = as.double(start$latency),
+                   infectionRate = infection_rate)
+    if (markov) {
+      native$removalRate <- removal_rate
+    } else {
+      for (name in names(layout$init)) {
+        native[[layout$init[[name]]$key]] <- as.double(values[[name]])
+      }
+    }
+    if (kind == "SEIR") {
+      native$infectionTimes <- as.double(start$infection)
+      native$latencyRate <- if (is.null(init$latent_rate)) {
+        spread(1 / mean(start$latency - start$infection))
+      } else {
+        check_positive(init$latent_rate, "init$latent_rate")
+      }
+    }
+    native
   }
+  native_init <- start_values(start, dispersed = FALSE)
 
   settings <- list(verbose = as.integer(verbose),
                    minimumLikelyInfectionTime = as.double(earliest),
@@ -352,25 +394,42 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   if (kind != "SEIR" && period != "weibull") {
     settings$updateIniInfGibbs <- as.integer(update_first)
   }
-  native_init <- list(latencyTimes = as.double(start$latency),
-                      infectionRate = infection_rate)
-  if (markov) {
-    native_init$removalRate <- removal_rate
-  } else {
-    for (name in names(layout$init)) {
-      native_init[[layout$init[[name]]$key]] <- as.double(init[[name]])
-    }
+
+  # A drawn history is used only if the samplers would accept it as a start.
+  acceptable <- function(drawn) {
+    (markov || all(shifted - drawn$latency > 0)) &&
+      isTRUE(start_within_bounds(drawn$latency, drawn$infection, shifted,
+                                 limits, min_latent, first_proposed,
+                                 fixed = kind == "fSEIR")) &&
+      all(drawn$infection[shifted == 0] >= earliest)
   }
-  if (kind == "SEIR") {
-    native_init$infectionTimes <- as.double(start$infection)
-    native_init$latencyRate <- if (is.null(init$latent_rate)) {
-      1 / mean(start$latency - start$infection)
-    } else {
-      check_positive(init$latent_rate, "init$latent_rate")
+  runner <- function(chain, dispersed, progress) {
+    chain_init <- native_init
+    if (dispersed) {
+      chain_start <- start
+      if (is.null(init$latency_times)) {
+        drawn <- dispersed_seir_start(
+          shifted, if (kind == "SEIR") max(min_latent, span / n) else m,
+          limits, estimated = kind == "SEIR", min_latent = min_latent,
+          accept = acceptable)
+        if (!is.null(drawn)) chain_start <- drawn
+      }
+      chain_init <- start_values(chain_start, dispersed = TRUE)
     }
+    native <- run_seir_sampler(layout, shifted, susceptibles, settings,
+                               native_priors, chain_init, run)
+    progress(run$iterations)
+    new_contagium_fit(native, layout, run, removals = data$sorted,
+                      susceptibles = susceptibles, origin = origin,
+                      proposals = run$iterations, latent = latent)
   }
-  if (!is.null(seed)) set.seed(seed)
-  native <- tryCatch(
+  sample_chains(runner, chains, seed, run, data)
+}
+
+# Runs an SEIR sampler, explaining the one failure the user can avoid.
+run_seir_sampler <- function(layout, shifted, susceptibles, settings,
+                             native_priors, native_init, run) {
+  tryCatch(
     run_sampler(layout, shifted, susceptibles, settings, native_priors,
                 native_init, run$iterations, run$burn_in, run$thin),
     error = function(e) {
@@ -382,9 +441,6 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
       }
       stop(e)
     })
-  new_contagium_fit(native, layout, run, removals = removals,
-                    susceptibles = susceptibles, origin = origin,
-                    proposals = run$iterations, latent = latent)
 }
 
 # The Markov samplers' priors: gamma pairs for the rates and `theta`, two

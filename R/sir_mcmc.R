@@ -87,8 +87,16 @@
 #' time, and the sampler never visits an impossible history. The first
 #' case's bound is its own removal time.
 #'
-#' @param removals Removal times of the cases, sorted in ascending order
-#'   (for example days since the start of observation).
+#' @param removals Removal times of the cases (for example days since the
+#'   start of observation), in any order: a numeric vector, a `Date` or
+#'   `POSIXct` vector (counted in days), or a data frame with a column of
+#'   them named by `removal_column`. The times are sorted for the sampler;
+#'   results per case (mean infection times, ends of latency) come back in
+#'   the order and units given here, dates for dates. Per-case inputs
+#'   (`infected_before`, the times in `init`) are given in the same order
+#'   and units.
+#' @param removal_column The column of `removals` holding the removal times
+#'   when `removals` is a data frame.
 #' @param susceptibles Number of individuals susceptible at the start, not
 #'   counting the initial case (119 for [abakaliki]).
 #' @param period Distribution of the infectious period: `"exponential"`,
@@ -99,13 +107,13 @@
 #'   exponential periods, which have no shape.
 #' @param engine `"labelled"` (the default) or `"ordered"`; see the section
 #'   on engines.
-#' @param iterations Number of MCMC iterations (sweeps for the labelled
-#'   engine); `NULL` for the engine's default.
-#' @param burn_in Number of initial iterations to discard; `NULL` for the
-#'   engine's default.
-#' @param thin Keep every `thin`-th iteration after the burn-in; `NULL` for
-#'   the engine's default. The labelled engine keeps
-#'   `floor((iterations - burn_in) / thin)` draws.
+#' @param iterations,burn_in,thin Number of MCMC iterations in each chain
+#'   (sweeps for the labelled engine), how many of the first ones to
+#'   discard, and keep every `thin`-th of the rest: each chain keeps
+#'   `floor((iterations - burn_in) / thin)` draws. `NULL` takes the
+#'   engine's default: for the labelled engine 11000 sweeps, a burn-in of
+#'   1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
+#'   of a tenth of the iterations (10000) and thin 10.
 #' @param priors Named list of priors; each gamma prior is a pair
 #'   `c(shape, rate)` of non-negative numbers. The labelled engine takes
 #'   the same priors except `theta` (its index case has a flat prior).
@@ -147,46 +155,109 @@
 #'   their starting values and only the rates are sampled.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
 #'   infection times (in shifted time).
-#' @param seed `NULL` (the default) leaves the random number generators as
-#'   they are; a single whole number calls `set.seed(seed)` and
-#'   `arms_seed(seed)` just before the sampler runs, so that a run with
-#'   either shape sampler is reproduced exactly by the same `seed`.
+#' @param seed `NULL` (the default) or a single whole number that fixes
+#'   the run: the same `seed` gives the same draws, on any backend. With one
+#'   chain it calls `set.seed(seed)` and `arms_seed(seed)` just before the
+#'   sampler runs; with several it derives one L'Ecuyer-CMRG random-number
+#'   stream per chain from it (see the section on several chains). With
+#'   `NULL`, one chain draws from R's generator as it stands and several
+#'   derive their streams from a number drawn from it, so that
+#'   [set.seed()] before the call fixes them too.
+#' @param chains Number of independent chains (default 4). Each chain
+#'   starts from its own random starting history and rates, drawn within
+#'   its own random-number stream, so that chains that have not converged
+#'   disagree and R-hat can show it. A single chain starts from the default
+#'   history described under `init`.
+#' @section Several chains and parallel backends:
+#' The chains run through the \pkg{future} framework
+#' ([future.apply::future_lapply()]): the backend is the one chosen with
+#' [future::plan()], sequential by default. For example
+#' * `future::plan(future::sequential)`: one after the other in this
+#'   session (the default);
+#' * `future::plan(future::multisession, workers = 4)`: in parallel in
+#'   background R sessions on this machine;
+#' * `future::plan(future::cluster, workers = c("node1", "node2"))`: on
+#'   other machines reachable by SSH that have \pkg{contagium} installed;
+#' * `future::plan(future.batchtools::batchtools_slurm)`: as jobs of an
+#'   HPC scheduler (Slurm here; other schedulers likewise) through the
+#'   \pkg{future.batchtools} package.
+#'
+#' Chain k draws from the k-th L'Ecuyer-CMRG stream derived from `seed`,
+#' and seeds the package's ARMS generator (see [arms_seed()]) from that
+#' stream, so the same `seed` gives identical chains whatever the backend
+#' and the number of workers. After the chains, the chains' convergence is
+#' checked (see [summary.contagium_fit()]): a warning names every
+#' parameter, and R0, whose rank-normalised split R-hat exceeds 1.01 or
+#' whose bulk effective sample size is below 400.
+#' `options(contagium.check_convergence = FALSE)` turns that warning off,
+#' for studies that run many short fits on purpose.
+#'
+#' Progress is reported through the \pkg{progressr} package, one step per
+#' finished chain, and is silent unless the user asks for it, for example
+#' with `progressr::with_progress(fit <- sir_mcmc(...))` or
+#' `progressr::handlers(global = TRUE)`. When a run stops early (an error
+#' in a chain, or the user interrupts), chains still running in worker
+#' sessions on this machine are interrupted as well.
 #' @param keep_times If `TRUE` (labelled engine), keep the infection times
-#'   of every kept draw in `infection_draws`, a matrix draws x cases.
+#'   of every kept draw in `infection_draws` (see Value), for
+#'   [epidemic_curve()]. They take 8 bytes per case and kept draw: 10000
+#'   draws of 30 cases take 2.4 MB.
 #' @param move_fraction Fraction of the cases whose infection time the
 #'   labelled engine proposes to move in each iteration: 1 (the default)
 #'   moves every case in turn, less moves that many cases chosen at random.
 #' @return An object of class `contagium_fit`: a list with the chains
-#'   (`chains`, a [coda::mcmc()] object with one column per parameter), the
-#'   log-likelihood of each kept draw (`log_likelihood`), the mean infection
-#'   time of each case (`infection_times`), the number and rate of accepted
-#'   infection-time moves (`accepted`, `acceptance_rate`), the data, the run
-#'   settings and the raw native result (`native`). Labelled runs also
-#'   hold `engine`, `final_state` (the last infection times and parameters,
-#'   to continue a run through `init`) and, with `keep_times = TRUE`,
-#'   `infection_draws`.
+#'   (`chains`: for one chain a [coda::mcmc()] object with one column per
+#'   parameter, for several a [coda::mcmc.list()] of them), the
+#'   log-likelihood of each kept draw (`log_likelihood`: a vector, or a
+#'   matrix with one column per chain), the mean infection time of each case
+#'   over all chains (`infection_times`, in the order and units of
+#'   `removals`), the number and rate of accepted infection-time moves in
+#'   each chain (`accepted`, `acceptance_rate`), the data (`removals` as
+#'   given), the run settings and the raw native result of each chain
+#'   (`native`: one result, or a list of them). Convert it with
+#'   [as_draws_df.contagium_fit()] or [as.mcmc.list.contagium_fit()].
+#'   Labelled runs also hold `engine`, `final_state` (the last infection
+#'   times and parameters of each chain, to continue a run through `init`)
+#'   and, with `keep_times = TRUE`, `infection_draws`: the infection times
+#'   of every kept draw, a matrix with one row per draw (the chains one
+#'   after the other) and one column per case, in the order and time units
+#'   (days for dates) of `removals`.
 #' @seealso [summary.contagium_fit()], [plot.contagium_fit()],
 #'   [simulate_sir()], [sir_loglik()].
 #' @references O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference
 #'   for partially observed stochastic epidemics. *Journal of the Royal
 #'   Statistical Society A*, 162, 121--129.
 #' @examples
-#' set.seed(1)
+#' # Four chains; summary() shows R-hat and effective sample sizes
 #' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
-#'                 iterations = 5000, burn_in = 1000)
+#'                 iterations = 10000, seed = 1)
 #' summary(fit)
+#'
+#' # The same chains in parallel, in two background sessions
+#' \donttest{
+#' future::plan(future::multisession, workers = 2)
+#' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+#'                 iterations = 10000, seed = 1)
+#' future::plan(future::sequential)
+#' }
+#'
+#' # Removal dates, in any order
+#' dates <- as.Date("1967-01-10") + abakaliki$removal_day
+#' fit <- sir_mcmc(rev(dates), 119, iterations = 10000, chains = 2,
+#'                 seed = 1)
+#' head(fit$infection_times)
 #'
 #' # Gamma infectious periods on a simulated outbreak
 #' set.seed(5)
 #' epi <- simulate_sir(150, beta = 0.01, period = "gamma", rate = 1,
 #'                     shape = 2, min_cases = 40)
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-#'                 iterations = 3000, burn_in = 500)
+#'                 iterations = 3000, chains = 2, seed = 7)
 #' summary(fit)
 #'
-#' # The same outbreak with the shape drawn by ARMS, reproducibly
+#' # One chain with the shape drawn by ARMS, reproducibly
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-#'                 shape_sampler = "arms", iterations = 3000, burn_in = 500,
+#'                 shape_sampler = "arms", iterations = 3000, chains = 1,
 #'                 seed = 7)
 #' summary(fit)
 #' @export
@@ -197,8 +268,9 @@ sir_mcmc <- function(removals, susceptibles,
                      iterations = NULL, burn_in = NULL, thin = NULL,
                      priors = list(), init = list(), infected_before = NULL,
                      update_infection_times = TRUE, verbose = FALSE,
-                     seed = NULL, keep_times = FALSE, move_fraction = 1) {
-  removals <- check_times(removals, "removals", sorted = TRUE, min_length = 2)
+                     seed = NULL, chains = 4, keep_times = FALSE,
+                     move_fraction = 1, removal_column = "removal") {
+  data <- removal_data(removals, removal_column, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
@@ -211,32 +283,24 @@ sir_mcmc <- function(removals, susceptibles,
   update_infection_times <- check_flag(update_infection_times,
                                        "update_infection_times")
   verbose <- check_flag(verbose, "verbose")
-  if (!is.null(seed)) {
-    seed <- check_whole(seed, "seed", min = -.Machine$integer.max)
-  }
+  seed <- check_seed(seed)
+  chains <- check_whole(chains, "chains", min = 1)
   if (engine == "labelled") {
-    return(labelled_sir_fit(removals, susceptibles, period, shape_sampler,
+    return(labelled_sir_fit(data, susceptibles, period, shape_sampler,
                             run, priors, init, infected_before,
                             update_infection_times, keep_times,
-                            move_fraction, seed))
+                            move_fraction, seed, chains))
   }
   layout <- sampler_layout("SIR", period, shape_sampler)
 
-  origin <- removals[1]
-  shifted <- removals - origin
+  origin <- data$sorted[1]
+  shifted <- data$sorted - origin
   n <- length(shifted)
   check_enough_susceptibles(susceptibles, shifted)
 
-  bounds <- if (is.null(infected_before)) {
-    c(0, shifted[-n])
-  } else {
-    check_times(infected_before, "infected_before")
-    if (length(infected_before) != n) {
-      stop_arg("infected_before", "must hold one bound per removal time (",
-               n, "), not ", length(infected_before))
-    }
-    infected_before - origin
-  }
+  bounds <- case_times_in_days(infected_before, data, "infected_before",
+                             what = "bound")
+  bounds <- if (is.null(bounds)) c(0, shifted[-n]) else bounds - origin
 
   checked <- layout_priors(layout, priors)
   priors <- checked$priors
@@ -244,7 +308,9 @@ sir_mcmc <- function(removals, susceptibles,
   period_init <- names(layout$init)
   init <- merge_options(init, empty_options(c("infection_rate", period_init,
                                               "infection_times")), "init")
-  if (is.null(init$infection_times)) {
+  given_times <- case_times_in_days(init$infection_times, data,
+                                    "init$infection_times")
+  if (is.null(given_times)) {
     start <- default_sir_start(shifted, bounds, susceptibles)
     if (is.null(start)) {
       stop_arg("infected_before", "leaves no room for a starting history; ",
@@ -253,44 +319,75 @@ sir_mcmc <- function(removals, susceptibles,
     times <- start$times
     rates <- start$rates
   } else {
-    times <- check_start_times(init$infection_times - origin, shifted, bounds,
+    times <- check_start_times(given_times - origin, shifted, bounds,
                                "init$infection_times")
     rates <- profile_rates(times, shifted, susceptibles)
   }
   # Period parameters default to values that match the mean starting
   # period; beta to its Markov maximum-likelihood value for the start.
-  init <- layout_start_values(layout, init, mean(shifted - times))
-  infection_rate <- if (is.null(init$infection_rate)) {
-    rates[["beta"]]
-  } else {
-    check_positive(init$infection_rate, "init$infection_rate")
+  start_values <- function(times, rates, dispersed) {
+    values <- init
+    if (dispersed && "infectious_shape" %in% period_init &&
+        is.null(values$infectious_shape)) {
+      values$infectious_shape <- dispersed_shape()
+    }
+    values <- layout_start_values(layout, values, mean(shifted - times))
+    values$infection_rate <- if (is.null(init$infection_rate)) {
+      if (dispersed) dispersed_rate(rates[["beta"]]) else rates[["beta"]]
+    } else {
+      check_positive(init$infection_rate, "init$infection_rate")
+    }
+    native <- c(list(infectionTimes = as.double(times),
+                     infectionRate = values$infection_rate),
+                lapply(values[period_init], as.double))
+    names(native)[-(1:2)] <- vapply(layout$init, `[[`, "", "key")
+    native
   }
+  native_init <- start_values(times, rates, dispersed = FALSE)
   layout$check(priors, init, shifted, update_infection_times)
 
+  # Proposals for a case removed first reach down to an earliest time below
+  # the start; chains that start apart share one such bound, below every
+  # start they can draw, so that they target the same posterior.
+  span <- max(diff(range(shifted)), 1)
+  lowest_start <- min(bounds[1], 0) - span
+  earliest <- if (chains == 1L || !is.null(given_times)) {
+    earliest_infection(times, shifted)
+  } else {
+    lowest_start - span
+  }
   settings <- list(verbose = as.integer(verbose),
                    missingInfectionTimes = as.integer(update_infection_times),
                    infectedBeforeDay = as.double(bounds),
-                   minimumLikelyInfectionTime =
-                     earliest_infection(times, shifted),
+                   minimumLikelyInfectionTime = earliest,
                    initialInfected = 1L)
   native_priors <- checked$native
-  native_init <- c(list(infectionTimes = as.double(times),
-                        infectionRate = infection_rate),
-                   lapply(init[period_init], as.double))
-  names(native_init)[-(1:2)] <- vapply(layout$init, `[[`, "", "key")
-  # Seeded only once every argument is accepted: a refused call leaves
-  # the generators alone.
-  if (!is.null(seed)) {
-    set.seed(seed)
-    arms_seed(seed)
+
+  runner <- function(chain, dispersed, progress) {
+    chain_init <- native_init
+    if (dispersed) {
+      arms_seed(stream_integer())
+      chain_times <- times
+      if (is.null(given_times)) {
+        drawn <- dispersed_sir_times(shifted, bounds,
+                                     longest = -lowest_start)
+        if (!is.null(drawn)) chain_times <- drawn
+      }
+      chain_init <- start_values(chain_times,
+                                 profile_rates(chain_times, shifted,
+                                               susceptibles),
+                                 dispersed = TRUE)
+    }
+    native <- run_sampler(layout, shifted, susceptibles, settings,
+                          native_priors, chain_init, run$iterations,
+                          run$burn_in, run$thin)
+    progress(run$iterations)
+    new_contagium_fit(native, layout, run, removals = data$sorted,
+                      susceptibles = susceptibles, origin = origin,
+                      proposals = if (update_infection_times) run$iterations
+                                  else 0)
   }
-  native <- run_sampler(layout, shifted, susceptibles, settings,
-                        native_priors, native_init, run$iterations,
-                        run$burn_in, run$thin)
-  new_contagium_fit(native, layout, run, removals = removals,
-                    susceptibles = susceptibles, origin = origin,
-                    proposals = if (update_infection_times) run$iterations
-                                else 0)
+  sample_chains(runner, chains, seed, run, data)
 }
 
 empty_options <- function(names) {

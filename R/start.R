@@ -5,17 +5,18 @@
 # case gets the same infectious period d where its bounds allow, and d is the
 # one that maximises the Markov SIR likelihood profiled over beta and gamma.
 
-# Infection times with period d where possible: case j is infected at
-# removal - d unless that falls outside (previous infection, bound), in which
+# Infection times with period d (one for all cases, or one per case) where
+# possible: case j is infected at removal - d unless that falls outside (previous infection, bound), in which
 # case it goes halfway into that interval. Times increase strictly, and with
 # the default bounds every infection finds the previous case infectious.
 start_with_period <- function(shifted, bounds, d) {
   n <- length(shifted)
+  d <- rep_len(d, n)
   times <- numeric(n)
-  times[1] <- min(shifted[1], bounds[1]) - d
+  times[1] <- min(shifted[1], bounds[1]) - d[1]
   for (j in seq_len(n)[-1]) {
     upper <- min(bounds[j], shifted[j])
-    wanted <- shifted[j] - d
+    wanted <- shifted[j] - d[j]
     times[j] <- if (wanted > times[j - 1] && wanted < upper) {
       wanted
     } else {

@@ -6,7 +6,7 @@ time_run <- function(removals, susceptibles, iterations) {
   set.seed(1)
   elapsed <- system.time(
     sir_mcmc(removals, susceptibles, iterations = iterations,
-             burn_in = 0, thin = 10)
+             burn_in = 0, thin = 10, chains = 1)
   )[["elapsed"]]
   c(cases = length(removals), iterations = iterations, seconds = elapsed,
     per_second = round(iterations / elapsed))

@@ -14,7 +14,8 @@ for (period in c("exponential", "gamma", "weibull")) {
   elapsed <- system.time(
     seir_mcmc(epi$removal_times, 400, latent = latent_fixed(2), engine = "ordered",
               period = period, iterations = iterations, burn_in = 1000,
-              init = list(latency_times = sort(epi$latency_times)))
+              init = list(latency_times = sort(epi$latency_times)),
+              thin = 1, chains = 1)
   )[["elapsed"]]
   cat(sprintf("%-12s %4d cases %8.0f iterations/s\n", period,
               length(epi$removal_times), iterations / elapsed))

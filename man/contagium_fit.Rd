@@ -15,7 +15,7 @@
 
 \method{print}{summary.contagium_fit}(x, digits = 4, ...)
 
-\method{plot}{contagium_fit}(x, which = c("parameters", "times"), ...)
+\method{plot}{contagium_fit}(x, which = "trace", ...)
 
 \method{as.mcmc}{contagium_fit}(x, ...)
 }
@@ -24,35 +24,65 @@
 
 \item{digits}{Significant digits to print.}
 
-\item{...}{Ignored.}
+\item{...}{For \code{plot}, the options of the \code{"predictive"} and \code{"curve"}
+pages named under \code{which}; otherwise ignored.}
 
 \item{probs}{Quantiles to report.}
 
-\item{which}{What to plot: \code{"parameters"} (trace and density of each),
-\code{"times"} (mean infection times against removal times) or both.}
+\item{which}{What to plot, one page per call:
+\itemize{
+\item \code{"trace"} (the default): the draws of each parameter, of \code{R0}, of
+the mean period (gamma and Weibull periods) and of the
+log-likelihood against the iteration, chains overlaid in distinct
+colours;
+\item \code{"density"}: the posterior density of the same quantities, one curve
+per chain;
+\item \code{"times"}: the mean infection times (and, for SEIR fits that return
+them, the mean ends of the latent periods) against the removal
+times, in the units of the removals (dates for dates);
+\item \code{"predictive"}: the observed cumulative removals over the 50\% and
+95\% bands of epidemics simulated from the posterior, and the observed
+final size and duration against their predictive distributions; the
+simulations are those given as \code{simulations} (from
+\code{\link[=simulate.contagium_fit]{simulate.contagium_fit()}}), or \code{nsim} (default 200) new ones drawn
+with \code{seed};
+\item \code{"curve"}: the posterior incidence of infections over the removals
+and the number of infectives, with bands (see \code{\link[=epidemic_curve]{epidemic_curve()}},
+whose \code{width} and \code{level} may be given); the fit must keep its
+infection times (\code{keep_times = TRUE}).
+}
+
+Positive quantities whose draws span more than two orders of magnitude
+are drawn on a log axis.}
 }
 \value{
 \code{summary} returns an object of class \code{summary.contagium_fit}
-with the table \code{statistics}; \code{as.mcmc} a \code{\link[coda:mcmc]{coda::mcmc()}} object; \code{print}
-and \code{plot} return their argument invisibly.
+with the table \code{statistics}; \code{as.mcmc} the chains (a \code{\link[coda:mcmc]{coda::mcmc()}}
+object for one chain, a \code{\link[coda:mcmc.list]{coda::mcmc.list()}} for several); \code{print} and
+\code{plot} return their argument invisibly.
 }
 \description{
 \code{print} shows the model and run; \code{summary} tabulates the posterior of
-each parameter (mean, standard deviation, quantiles and effective sample
-size) with the basic reproduction number
+each parameter over all chains (mean, standard deviation, quantiles,
+rank-normalised split R-hat and bulk and tail effective sample sizes,
+from the \pkg{posterior} package) with the basic reproduction number
 \eqn{R_0 = \beta S}{R0 = beta S} times the mean infectious period as a
 derived quantity, and the acceptance rate of the infection-time moves;
-\code{plot} draws a trace and a density of each parameter and the mean
-infection times (and, for SEIR fits that return them, the mean ends of
-the latent periods) against the removal times; \code{as.mcmc} returns the
-chains.
+\code{plot} draws one page per call (see \code{which}); \code{as.mcmc} returns the
+chains. See \code{\link[=as_draws_df.contagium_fit]{as_draws_df.contagium_fit()}} for the \pkg{posterior},
+\pkg{bayesplot} and \pkg{coda} formats.
+}
+\details{
+Values of R-hat above 1.01 or bulk effective sample sizes below 400 say
+that the chains have not yet converged or mix too slowly for the
+reported precision; \code{\link[=sir_mcmc]{sir_mcmc()}} and \code{\link[=seir_mcmc]{seir_mcmc()}} warn about them.
 }
 \examples{
-set.seed(2)
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
-                iterations = 3000, burn_in = 500)
+                iterations = 4000, chains = 2, seed = 2)
 fit
 summary(fit)
 plot(fit)
-head(as.mcmc(fit))
+plot(fit, which = "density")
+plot(fit, which = "times")
 }

@@ -17,8 +17,10 @@ draws.}
 \value{
 A data frame of class \code{contagium_curve} with one row per
 quantity and interval: \code{quantity} (\code{"incidence"} or \code{"infectious"}),
-\code{time} (start of the interval), the posterior \code{median}, and \code{lower} and
-\code{upper} ends of the central band. The removal times are kept in the
+\code{time} (start of the interval), the posterior \code{mean} and \code{median}, and
+the \code{lower} and \code{upper} ends of the central band. With few cases per
+interval the median is often 0 or 1; the mean shows the shape of the
+curve. The removal times are kept in the
 attribute \code{removals}, \code{width} and \code{level} in attributes of those names.
 }
 \description{

@@ -21,13 +21,16 @@ seir_mcmc(
   update_first = NULL,
   verbose = FALSE,
   seed = NULL,
+  chains = 4,
   keep_times = FALSE,
+  removal_column = "removal",
   ...
 )
 }
 \arguments{
-\item{removals}{Removal times of the cases, sorted in ascending order; at
-least three, not all equal.}
+\item{removals}{Removal times of the cases, in any order, as for
+\code{\link[=sir_mcmc]{sir_mcmc()}} (numbers, dates or a data frame column); at least three,
+not all equal.}
 
 \item{susceptibles}{Number of individuals susceptible at the start, not
 counting the initial case (119 for \link{abakaliki}).}
@@ -39,15 +42,16 @@ counting the initial case (119 for \link{abakaliki}).}
 \item{period}{Distribution of the infectious period: \code{"exponential"},
 \code{"gamma"} or \code{"weibull"} (the last two with \code{latent_fixed()} only).}
 
-\item{iterations}{Number of MCMC iterations (sweeps for the labelled
-engine); \code{NULL} for the engine's default.}
+\item{engine}{\code{"labelled"} (the default) or \code{"ordered"}; see the section
+on engines.}
 
-\item{burn_in}{Number of initial iterations to discard; \code{NULL} for the
-engine's default.}
-
-\item{thin}{Keep every \code{thin}-th iteration after the burn-in; \code{NULL} for
-the engine's default. The labelled engine keeps
-\code{floor((iterations - burn_in) / thin)} draws.}
+\item{iterations, burn_in, thin}{Number of MCMC iterations in each chain
+(sweeps for the labelled engine), how many of the first ones to
+discard, and keep every \code{thin}-th of the rest: each chain keeps
+\code{floor((iterations - burn_in) / thin)} draws. \code{NULL} takes the
+engine's default: for the labelled engine 11000 sweeps, a burn-in of
+1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
+of a tenth of the iterations (10000) and thin 10.}
 
 \item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
 \code{infection_rate} for \eqn{\beta}{beta} (default \code{c(0.001, 0.001)}).
@@ -108,10 +112,31 @@ latent rate is estimated and \code{FALSE} with Weibull periods.}
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
 infection and latency times (in shifted time).}
 
-\item{seed}{\code{NULL} (the default) leaves the random number generators as
-they are; a single whole number calls \code{set.seed(seed)} and
-\code{arms_seed(seed)} just before the sampler runs, so that a run with
-either shape sampler is reproduced exactly by the same \code{seed}.}
+\item{seed}{\code{NULL} (the default) or a single whole number that fixes
+the run: the same \code{seed} gives the same draws, on any backend. With one
+chain it calls \code{set.seed(seed)} and \code{arms_seed(seed)} just before the
+sampler runs; with several it derives one L'Ecuyer-CMRG random-number
+stream per chain from it (see the section on several chains). With
+\code{NULL}, one chain draws from R's generator as it stands and several
+derive their streams from a number drawn from it, so that
+\code{\link[=set.seed]{set.seed()}} before the call fixes them too.}
+
+\item{chains}{Number of independent chains (default 4). Each chain
+starts from its own random starting history and rates, drawn within
+its own random-number stream, so that chains that have not converged
+disagree and R-hat can show it. A single chain starts from the default
+history described under \code{init}.}
+
+\item{keep_times}{If \code{TRUE} (labelled engine), keep the infection times
+of every kept draw in \code{infection_draws} (see Value), for
+\code{\link[=epidemic_curve]{epidemic_curve()}}. They take 8 bytes per case and kept draw: 10000
+draws of 30 cases take 2.4 MB.}
+
+\item{removal_column}{The column of \code{removals} holding the removal times
+when \code{removals} is a data frame.}
+
+\item{...}{Options of the labelled engine only: \code{move_fraction}, as in
+\code{\link[=sir_mcmc]{sir_mcmc()}}.}
 }
 \value{
 An object of class \code{contagium_fit} (see \code{\link[=sir_mcmc]{sir_mcmc()}}): the
@@ -225,13 +250,48 @@ first case is moved by proposals by default (\code{update_first = FALSE});
 \code{update_first = TRUE} asks for the direct draw.
 }
 
+\section{Several chains and parallel backends}{
+
+The chains run through the \pkg{future} framework
+(\code{\link[future.apply:future_lapply]{future.apply::future_lapply()}}): the backend is the one chosen with
+\code{\link[future:plan]{future::plan()}}, sequential by default. For example
+\itemize{
+\item \code{future::plan(future::sequential)}: one after the other in this
+session (the default);
+\item \code{future::plan(future::multisession, workers = 4)}: in parallel in
+background R sessions on this machine;
+\item \code{future::plan(future::cluster, workers = c("node1", "node2"))}: on
+other machines reachable by SSH that have \pkg{contagium} installed;
+\item \code{future::plan(future.batchtools::batchtools_slurm)}: as jobs of an
+HPC scheduler (Slurm here; other schedulers likewise) through the
+\pkg{future.batchtools} package.
+}
+
+Chain k draws from the k-th L'Ecuyer-CMRG stream derived from \code{seed},
+and seeds the package's ARMS generator (see \code{\link[=arms_seed]{arms_seed()}}) from that
+stream, so the same \code{seed} gives identical chains whatever the backend
+and the number of workers. After the chains, the chains' convergence is
+checked (see \code{\link[=summary.contagium_fit]{summary.contagium_fit()}}): a warning names every
+parameter, and R0, whose rank-normalised split R-hat exceeds 1.01 or
+whose bulk effective sample size is below 400.
+\code{options(contagium.check_convergence = FALSE)} turns that warning off,
+for studies that run many short fits on purpose.
+
+Progress is reported through the \pkg{progressr} package, one step per
+finished chain, and is silent unless the user asks for it, for example
+with \code{progressr::with_progress(fit <- sir_mcmc(...))} or
+\code{progressr::handlers(global = TRUE)}. When a run stops early (an error
+in a chain, or the user interrupts), chains still running in worker
+sessions on this machine are interrupted as well.
+}
+
 \examples{
 set.seed(1)
 epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
                      rate = 1, min_cases = 30)
 fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
-                 latent = latent_fixed(1), iterations = 3000,
-                 burn_in = 500)
+                 latent = latent_fixed(1), iterations = 6000,
+                 chains = 2, seed = 1)
 summary(fit)
 
 # Gamma infectious periods
@@ -240,7 +300,7 @@ epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
                      period = "gamma", rate = 2, shape = 2, min_cases = 30)
 fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
                  latent = latent_fixed(1), period = "gamma",
-                 iterations = 3000, burn_in = 500)
+                 iterations = 6000, chains = 2, seed = 2)
 fit
 summary(fit)
 }

@@ -1,3 +1,6 @@
+# The ordered samplers, for the tests written against them.
+ordered_sir_mcmc <- function(...) sir_mcmc(..., engine = "ordered")
+
 # Small hand-made fits, for the methods that read a fit's draws: each row
 # of `draws` is one kept posterior draw of the parameters.
 fixture_fit <- function(draws, removals, susceptibles, model = "SIR",

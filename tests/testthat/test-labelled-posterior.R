@@ -2,6 +2,11 @@
 # outbreak integrated numerically, and the gamma full conditionals of a
 # complete history.
 
+# These tests are about single chains, as the engine runs each one.
+sir_mcmc <- function(..., chains = 1) {
+  contagium::sir_mcmc(..., chains = chains)
+}
+
 # The pressure by the double sum over infectives i and all individuals j
 # of min(R_i, I_j) - min(I_i, I_j) (never-infected j count R_i - I_i),
 # written differently from the engine's event sweep.

@@ -2,6 +2,11 @@
 # against a from-scratch evaluation, exact posteriors of tiny outbreaks,
 # the fit it returns, and its errors.
 
+# These tests are about single chains, as the engine runs each one.
+seir_mcmc <- function(..., chains = 1) {
+  contagium::seir_mcmc(..., chains = chains)
+}
+
 small_outbreak <- function(latent, period = "exponential", seed = 3) {
   set.seed(seed)
   simulate_seir(40, beta = 0.06, latent = latent, period = period,

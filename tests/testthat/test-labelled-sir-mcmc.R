@@ -1,6 +1,11 @@
 # sir_mcmc(engine = "labelled"): the fit it returns, continuing a run from
 # its final state, its options and its errors; engine = "ordered" defaults.
 
+# These tests are about single chains, as the engine runs each one.
+sir_mcmc <- function(..., chains = 1) {
+  contagium::sir_mcmc(..., chains = chains)
+}
+
 r <- abakaliki$removal_day
 
 test_that("a labelled fit has the chains, times and methods of any fit", {

@@ -25,7 +25,7 @@ fixed_latent_fit <- function(seed, period, rate, shape) {
   # this regular (see ?seir_mcmc).
   fit <- ordered_seir_mcmc(epi$removal_times, 250, latent = latent_fixed(2),
                    period = period, iterations = 20000, burn_in = 5000,
-                   init = init, update_first = FALSE)
+                   init = init, update_first = FALSE, chains = 1, thin = 1)
   expect_gt(length(epi$removal_times), 150)
   mean_period <- if (period == "gamma") shape / rate else
     gamma(1 + 1 / shape) * rate^(-1 / shape)

@@ -363,7 +363,7 @@ test_that("seir_mcmc fits gamma and Weibull periods with a fixed latent period",
     # The first case is proposed; its direct draw is tested below.
     fit <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
                      period = period, iterations = 600, burn_in = 100,
-                     thin = 2, update_first = FALSE)
+                     thin = 2, update_first = FALSE, chains = 1)
     expect_s3_class(fit, "contagium_fit")
     expect_identical(fit$sampler, fseir_sampler(period))
     expect_identical(fit$period, period)
@@ -393,7 +393,7 @@ test_that("seir_mcmc fits gamma and Weibull periods with a fixed latent period",
     set.seed(1)
     again <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
                        period = period, iterations = 600, burn_in = 100,
-                       thin = 2, update_first = FALSE)
+                       thin = 2, update_first = FALSE, chains = 1)
     expect_identical(as.matrix(again$chains), draws)
   }
 })
@@ -407,7 +407,7 @@ test_that("seir_mcmc passes the shape prior in each sampler's order", {
     fit <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
                      period = period, iterations = 1500, burn_in = 500,
                      priors = list(infectious_shape = c(40000, 10000)),
-                     update_first = FALSE)
+                     update_first = FALSE, chains = 1, thin = 1)
     expect_equal(mean(as.matrix(fit$chains)[, "shape"]), 4, tolerance = 0.05,
                  label = period)
   }
@@ -417,7 +417,7 @@ test_that("seir_mcmc refuses bad gamma and Weibull settings by argument", {
   epi <- epidemic("gamma")
   r <- epi$removal_times
   run <- function(...) {
-    ordered_seir_mcmc(r, 120, iterations = 10, burn_in = 1, ...)
+    ordered_seir_mcmc(r, 120, iterations = 10, burn_in = 1, chains = 1, thin = 1, ...)
   }
   fixed <- latent_fixed(1)
   expect_error(run(period = "gamma"),
@@ -458,7 +458,7 @@ test_that("seir_mcmc refuses bad gamma and Weibull settings by argument", {
   expect_error(ordered_seir_mcmc(c(0, 1, 2, 3, 5, 5), 10, latent = latent_fixed(0.5),
                          period = "gamma", iterations = 10, burn_in = 1,
                          init = list(latency_times = c(-1.5, -0.5, 0.5, 1.5,
-                                                       3.5, 5))),
+                                                       3.5, 5)), chains = 1, thin = 1),
                "`init\\$latency_times` gives case 6 no infectious period")
   # A direct draw that cannot reach case 2's infection stops the run.
   expect_error(run(latent = fixed, period = "gamma", update_first = TRUE,
@@ -477,7 +477,7 @@ test_that("seir_mcmc draws the first case directly under gamma periods", {
   set.seed(3)
   fit <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(0.2),
                    period = "gamma", iterations = 1000, burn_in = 50,
-                   update_first = TRUE)
+                   update_first = TRUE, chains = 1, thin = 1)
   expect_true(all(is.finite(fit$log_likelihood)))
   # Before the first removal and, on average, before case 2's infection.
   expect_lt(fit$latency_times[1], epi$removal_times[1])

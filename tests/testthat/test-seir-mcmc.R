@@ -14,7 +14,7 @@ test_that("seir_mcmc runs each latent model on Abakaliki from the default start"
   for (case in latents) {
     set.seed(1)
     fit <- ordered_seir_mcmc(abakaliki$removal_day, 119, latent = case$latent,
-                     iterations = 400, burn_in = 100, thin = 3)
+                     iterations = 400, burn_in = 100, thin = 3, chains = 1)
     expect_s3_class(fit, "contagium_fit")
     expect_identical(fit$sampler, case$sampler)
     expect_identical(fit$model, "SEIR")
@@ -41,10 +41,10 @@ test_that("seir_mcmc runs each latent model on Abakaliki from the default start"
 test_that("seir_mcmc follows set.seed and shifts times back", {
   set.seed(4)
   a <- ordered_seir_mcmc(abakaliki$removal_day, 119, latent = latent_fixed(10),
-                 iterations = 300, burn_in = 50)
+                 iterations = 300, burn_in = 50, chains = 1, thin = 1)
   set.seed(4)
   b <- ordered_seir_mcmc(abakaliki$removal_day + 100, 119,
-                 latent = latent_fixed(10), iterations = 300, burn_in = 50)
+                 latent = latent_fixed(10), iterations = 300, burn_in = 50, chains = 1, thin = 1)
   expect_identical(as.matrix(a$chains), as.matrix(b$chains))
   expect_equal(b$latency_times, a$latency_times + 100)
   expect_equal(b$infection_times, a$latency_times + 90)
@@ -85,7 +85,7 @@ test_that("a history the first case's direct draw makes impossible stops the run
   expect_error(expect_warning(
     ordered_seir_mcmc(tied, 20, latent = latent_fixed(2),
               infectious_period = c(0.2, Inf), iterations = 200,
-              burn_in = 10),
+              burn_in = 10, chains = 1, thin = 1),
     "3 cases are removed at the first removal time.*update_first = FALSE"),
                paste("expMH_fSEIR: no feasible proposal for the latency time",
                      "of individual 5 \\(removal time 6\\) in 1000000",
@@ -100,7 +100,7 @@ test_that("seir_mcmc keeps the first case fixed when asked with a known mean", {
   set.seed(3)
   fit <- ordered_seir_mcmc(removals, 10, latent = latent_exponential(mean = 1),
                    iterations = 200, burn_in = 20, update_first = FALSE,
-                   init = list(latency_times = lat))
+                   init = list(latency_times = lat), chains = 1, thin = 1)
   expect_equal(fit$latency_times[1], -2.5)
   expect_equal(fit$infection_times[1], -3.5)
   expect_false(isTRUE(all.equal(fit$latency_times[-1], lat[-1])))
@@ -110,7 +110,7 @@ test_that("a user's starting history is checked with a clear message", {
   removals <- c(0, 1.5, 3, 4.5, 6, 7.5)
   lat <- c(-2.5, 0.5, 2, 3.5, 5, 6.5)
   fit <- function(...) ordered_seir_mcmc(removals, 10, iterations = 20, burn_in = 5,
-                                 ...)
+                                 chains = 1, thin = 1, ...)
   cases <- list(
     list(quote(fit(latent = latent_fixed(1),
                    init = list(latency_times = replace(lat, 6, 7.4)))),
@@ -160,7 +160,10 @@ test_that("seir_mcmc rejects bad arguments by name", {
   cases <- list(
     list(quote(ordered_seir_mcmc(c(0, 1), 10)), "`removals` must hold at least 3"),
     list(quote(ordered_seir_mcmc(c(2, 2, 2), 10)), "`removals` must not all be equal"),
-    list(quote(ordered_seir_mcmc(c(3, 1, 2), 10)), "`removals` must be sorted"),
+    list(quote(ordered_seir_mcmc(list(3, 1, 2), 10)),
+         "`removals` must be a numeric vector"),
+    list(quote(ordered_seir_mcmc(r, 10, chains = 1.5)),
+         "`chains` must be a single whole number"),
     list(quote(ordered_seir_mcmc(r, 3)), "`susceptibles` \\(3\\) is fewer"),
     list(quote(ordered_seir_mcmc(r, 10, latent = "gamma")),
          "`latent` must be latent_exponential()"),
@@ -204,7 +207,7 @@ test_that("the default start leaves every case room to move", {
                        min_cases = 250)
   set.seed(1)
   fit <- ordered_seir_mcmc(epi$removal_times, 400, latent = latent_fixed(2),
-                   iterations = 3000, burn_in = 100)
+                   iterations = 3000, burn_in = 100, chains = 1, thin = 1)
   expect_s3_class(fit, "contagium_fit")
   expect_gt(fit$accepted, 0)
 })

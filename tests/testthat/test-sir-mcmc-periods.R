@@ -48,7 +48,7 @@ test_that("with infection times sampled, beta and R0 are recovered", {
                     init = list(infection_times = sort(epi$infection_times),
                                 infectious_shape = 2,
                                 infectious_scale = case$theta,
-                                infection_rate = 0.006))
+                                infection_rate = 0.006), chains = 1)
     draws <- as.matrix(fit$chains)
     r0 <- draws[, "beta"] * 300 * fit$mean_period(draws)
     expect_true(covers(draws[, "beta"], 0.006), label = case$period)
@@ -61,7 +61,7 @@ test_that("fits carry the period's chains and its mean period in R0", {
   for (period in c("gamma", "weibull")) {
     set.seed(5)
     fit <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = period,
-                    iterations = 600, burn_in = 100, thin = 2)
+                    iterations = 600, burn_in = 100, thin = 2, chains = 1)
     expect_s3_class(fit, "contagium_fit")
     expect_identical(colnames(fit$chains), c("beta", "theta", "shape"))
     expect_identical(fit$sampler, paste0(period, "MH_SIR"))
@@ -87,7 +87,7 @@ test_that("user priors reach the sampler in its own order", {
     set.seed(9)
     fit <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = period,
                     iterations = 1500, burn_in = 500,
-                    priors = list(infectious_shape = c(4000, 1000)))
+                    priors = list(infectious_shape = c(4000, 1000)), chains = 1)
     expect_equal(mean(as.matrix(fit$chains)[, "shape"]), 4, tolerance = 0.05,
                  label = period)
   }
@@ -96,7 +96,7 @@ test_that("user priors reach the sampler in its own order", {
 test_that("bad gamma and Weibull settings are refused with the argument", {
   r <- abakaliki$removal_day
   run <- function(...) {
-    sir_mcmc(engine = "ordered", r, 119, iterations = 10, burn_in = 1, ...)
+    sir_mcmc(engine = "ordered", r, 119, iterations = 10, burn_in = 1, chains = 1, ...)
   }
   expect_error(run(period = "lognormal"), "`period` must be one of")
   expect_error(run(period = "gamma", init = list(infectious_shape = 0.001)),
@@ -118,7 +118,7 @@ test_that("bad gamma and Weibull settings are refused with the argument", {
   expect_error(run(period = "exponential", init = list(infectious_shape = 1)),
                "`init` has unknown element 'infectious_shape'")
   expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "weibull", iterations = 10,
-                        burn_in = 1), "`removals` must not all be equal")
+                        burn_in = 1, chains = 1), "`removals` must not all be equal")
   # Without infection-time moves the first-infection prior is not used.
   expect_s3_class(run(period = "gamma", priors = list(theta = c(0.5, 1)),
                       update_infection_times = FALSE), "contagium_fit")

@@ -1,5 +1,5 @@
 abakaliki_fit <- function(...) {
-  sir_mcmc(engine = "ordered", abakaliki$removal_day, susceptibles = 119, ...)
+  sir_mcmc(engine = "ordered", abakaliki$removal_day, susceptibles = 119, chains = 1, ...)
 }
 
 test_that("sir_mcmc() returns a contagium_fit with its methods", {
@@ -19,7 +19,8 @@ test_that("sir_mcmc() returns a contagium_fit with its methods", {
   s <- summary(fit)
   expect_equal(rownames(s$statistics), c("beta", "gamma", "R0"))
   expect_equal(colnames(s$statistics),
-               c("mean", "sd", "2.5%", "50%", "97.5%", "ess"))
+               c("mean", "sd", "2.5%", "50%", "97.5%", "rhat", "ess_bulk",
+                 "ess_tail"))
   draws <- as.matrix(fit$chains)
   expect_equal(s$statistics["R0", "mean"],
                mean(draws[, "beta"] * 119 / draws[, "gamma"]))
@@ -50,7 +51,7 @@ test_that("results do not depend on where the clock starts", {
   a <- abakaliki_fit(iterations = 1000, burn_in = 100)
   set.seed(9)
   b <- sir_mcmc(engine = "ordered", abakaliki$removal_day + 100, 119, iterations = 1000,
-                burn_in = 100)
+                burn_in = 100, chains = 1)
   expect_equal(as.matrix(a$chains), as.matrix(b$chains))
   expect_equal(a$infection_times + 100, b$infection_times)
 })
@@ -73,7 +74,7 @@ test_that("sir_mcmc() recovers beta and gamma of a simulated outbreak", {
   # sampler stays in the posterior, which covers the truth.
   fit <- sir_mcmc(engine = "ordered", epi$removal_times, epi$susceptibles, iterations = 30000,
                   burn_in = 5000, thin = 5,
-                  init = list(infection_times = sort(epi$infection_times)))
+                  init = list(infection_times = sort(epi$infection_times)), chains = 1)
   interval <- summary(fit)$statistics[c("beta", "gamma"), c("2.5%", "97.5%")]
   expect_true(all(interval[, 1] < truth & truth < interval[, 2]))
 })
@@ -82,7 +83,12 @@ test_that("sir_mcmc() names the argument at fault", {
   r <- abakaliki$removal_day
   cases <- list(
     list("`removals` must be a numeric vector", list(as.character(r), 119)),
-    list("`removals` must be sorted", list(rev(r), 119)),
+    list("`removals` is a data frame without a column \"removal\"",
+         list(data.frame(day = r), 119)),
+    list("`infected_before` must be Date times like the removals",
+         list(as.Date("2000-01-01") + r, 119, infected_before = r)),
+    list("`chains` must be at least 1", list(r, 119, chains = 0)),
+    list("`seed` must be a single whole number", list(r, 119, seed = "a")),
     list("`removals` must not contain NA", list(c(r, NA), 119)),
     list("`removals` must hold at least 2", list(3, 119)),
     list("`susceptibles` must be a single whole number", list(r, 119.5)),
@@ -121,10 +127,10 @@ test_that("sir_mcmc() names the argument at fault", {
   # Infections after their bounds, or finding nobody infectious.
   late <- c(-5, seq(1, 29) + 0.5)
   expect_error(sir_mcmc(engine = "ordered", 0:29 * 2, 119, init = list(infection_times = late),
-                        infected_before = c(0, 0:28 * 2)),
+                        infected_before = c(0, 0:28 * 2), chains = 1),
                "after its bound in `infected_before`")
   expect_error(sir_mcmc(engine = "ordered", c(0, 10), 5, init = list(infection_times = c(-1, 5)),
-                        infected_before = c(0, 10)),
+                        infected_before = c(0, 10), chains = 1),
                "not a possible history")
 })
 

@@ -1,0 +1,55 @@
+# Convergence diagnostics of a fit from the posterior package: rank-
+# normalised split R-hat and bulk and tail effective sample sizes, per
+# quantity over all chains, and the warning given after a run.
+
+# Quantities that are summarised and checked: the parameters and R0.
+summarised_variables <- function(fit) {
+  c(coda::varnames(chain_list(fit)), "R0")
+}
+
+fit_diagnostics <- function(fit, draws = fit_draws_array(fit)) {
+  variables <- summarised_variables(fit)
+  t(vapply(variables, function(name) {
+    x <- matrix(draws[, , name], nrow = dim(draws)[1])
+    c(rhat = posterior::rhat(x), ess_bulk = posterior::ess_bulk(x),
+      ess_tail = posterior::ess_tail(x))
+  }, numeric(3)))
+}
+
+# Thresholds of the warning: the posterior package's recommendations.
+convergence_limits <- list(rhat = 1.01, ess_bulk = 400)
+
+# Warns, naming each quantity whose R-hat exceeds 1.01 or whose bulk
+# effective sample size is below 400. Turned off (for studies that run
+# many short fits on purpose) by options(contagium.check_convergence =
+# FALSE).
+warn_convergence <- function(fit) {
+  if (isFALSE(getOption("contagium.check_convergence", TRUE))) {
+    return(invisible(fit))
+  }
+  diagnostics <- fit_diagnostics(fit)
+  rhat <- diagnostics[, "rhat"]
+  ess <- diagnostics[, "ess_bulk"]
+  high <- names(rhat)[!is.na(rhat) & rhat > convergence_limits$rhat]
+  low <- names(ess)[!is.na(ess) & ess < convergence_limits$ess_bulk]
+  problems <- c(
+    if (length(high)) {
+      sprintf("R-hat above %.2f for %s (%s)", convergence_limits$rhat,
+              paste(high, collapse = ", "),
+              paste(sprintf("%.3f", rhat[high]), collapse = ", "))
+    },
+    if (length(low)) {
+      sprintf("bulk effective sample size below %d for %s (%s)",
+              convergence_limits$ess_bulk, paste(low, collapse = ", "),
+              paste(round(ess[low]), collapse = ", "))
+    }
+  )
+  if (length(problems)) {
+    warning("The chains may not have converged: ",
+            paste(problems, collapse = "; "), ". Run more `iterations` ",
+            "(and a longer `burn_in`), and check the traces with ",
+            "plot(fit); if that does not help, check the model and priors.",
+            call. = FALSE)
+  }
+  invisible(fit)
+}

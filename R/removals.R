@@ -1,0 +1,91 @@
+# Removal times as the user gives them (numbers, dates, date-times, a data
+# frame column, in any order) and back.
+#
+# The samplers work on sorted numbers in days; `removal_data()` records how
+# to get there and `in_user_time()` / `in_user_order()` undo it, so that
+# every per-case result comes back in the user's units and case order.
+
+removal_data <- function(removals, column, arg = "removals", min_length) {
+  if (is.data.frame(removals)) {
+    if (!is.character(column) || length(column) != 1L || is.na(column)) {
+      stop_arg("removal_column", "must be a single column name")
+    }
+    if (!column %in% names(removals)) {
+      stop_arg(arg, "is a data frame without a column \"", column,
+               "\"; name the column of removal times with `removal_column`")
+    }
+    arg <- sprintf("%s$%s", arg, column)
+    removals <- removals[[column]]
+  }
+  clock <- time_clock(removals, arg)
+  days <- check_times(clock$to_days(removals), arg, min_length = min_length)
+  order <- order(days)
+  list(days = days, sorted = days[order], order = order, clock = clock)
+}
+
+# How times of one class map to days and back: Date and POSIXct count days
+# (POSIXct in fractions of a day), numbers are used as they are.
+time_clock <- function(x, arg) {
+  if (inherits(x, "Date")) {
+    return(list(class = "Date",
+                to_days = function(t) as.double(unclass(t)),
+                from_days = function(d) structure(d, class = "Date")))
+  }
+  if (inherits(x, "POSIXct")) {
+    tz <- attr(x, "tzone")
+    return(list(class = "POSIXct",
+                to_days = function(t) as.double(unclass(t)) / 86400,
+                from_days = function(d) {
+                  .POSIXct(d * 86400, tz = if (is.null(tz)) "" else tz)
+                }))
+  }
+  if (is.numeric(x) && !is.object(x)) {
+    return(list(class = "numeric", to_days = as.double,
+                from_days = identity))
+  }
+  stop_arg(arg, "must be a numeric vector, a Date or POSIXct vector, or a ",
+           "data frame with a column of them, not ", class(x)[1])
+}
+
+# A per-case input (bounds, starting times) given in the removals' units
+# and case order, as sorted days. Dates must come with dates.
+case_times_in_days <- function(x, data, arg, what = "time") {
+  if (is.null(x)) return(NULL)
+  if (data$clock$class != "numeric" && !inherits(x, data$clock$class)) {
+    stop_arg(arg, "must be ", data$clock$class, " times like the removals, ",
+             "not ", class(x)[1])
+  }
+  if (data$clock$class == "numeric" && is.object(x)) {
+    stop_arg(arg, "must be numeric like the removals, not ", class(x)[1])
+  }
+  days <- check_times(data$clock$to_days(x), arg)
+  n <- length(data$days)
+  if (length(days) != n) {
+    stop_arg(arg, "must hold one ", what, " per removal time (", n, "), not ",
+             length(days))
+  }
+  days[data$order]
+}
+
+# A single time (not per case) in the removals' units, as days.
+time_in_days <- function(x, data, arg) {
+  if (data$clock$class != "numeric" && inherits(x, data$clock$class)) {
+    x <- data$clock$to_days(x)
+  }
+  x <- check_times(x, arg)
+  if (length(x) != 1L) stop_arg(arg, "must be a single time")
+  x
+}
+
+# Per-case results of the sampler (sorted order, days) in the user's case
+# order and units. Columns of a draws matrix are cases.
+in_user_order <- function(x, data) {
+  if (is.null(x)) return(NULL)
+  back <- order(data$order)
+  if (is.matrix(x)) x[, back, drop = FALSE] else x[back]
+}
+
+in_user_time <- function(x, data) {
+  if (is.null(x)) return(NULL)
+  data$clock$from_days(in_user_order(x, data))
+}
