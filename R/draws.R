@@ -57,7 +57,7 @@ fit_draws_array <- function(fit) {
 #'                 chains = 2, seed = 1)
 #' draws <- as_draws_df(fit)
 #' posterior::summarise_draws(draws)
-#' coda::gelman.diag(as.mcmc.list(fit)[, c("beta", "gamma")])
+#' coda::gelman.diag(coda::as.mcmc.list(fit)[, c("beta", "gamma")])
 #' @name contagium_draws
 NULL
 
@@ -107,6 +107,3 @@ posterior::as_draws_array
 
 #' @export
 posterior::as_draws_df
-
-#' @export
-coda::as.mcmc.list

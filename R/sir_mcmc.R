@@ -255,10 +255,10 @@
 #'                 iterations = 3000, chains = 2, seed = 7)
 #' summary(fit)
 #'
-#' # One chain with the shape drawn by ARMS, reproducibly
+#' # The ordered engine, one chain with the shape drawn by ARMS, reproducibly
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-#'                 shape_sampler = "arms", iterations = 3000, chains = 1,
-#'                 seed = 7)
+#'                 shape_sampler = "arms", engine = "ordered",
+#'                 iterations = 3000, chains = 1, seed = 7)
 #' summary(fit)
 #' @export
 sir_mcmc <- function(removals, susceptibles,

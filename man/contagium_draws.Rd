@@ -40,5 +40,5 @@ fit <- sir_mcmc(abakaliki$removal_day, 119, iterations = 4000,
                 chains = 2, seed = 1)
 draws <- as_draws_df(fit)
 posterior::summarise_draws(draws)
-coda::gelman.diag(as.mcmc.list(fit)[, c("beta", "gamma")])
+coda::gelman.diag(coda::as.mcmc.list(fit)[, c("beta", "gamma")])
 }

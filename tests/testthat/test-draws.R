@@ -46,7 +46,7 @@ test_that("draws hold every chain, R0, the mean period and the log-likelihood", 
     expect_identical(summary_table$variable, posterior::variables(draws))
     expect_s3_class(posterior::as_draws(fit), "draws_array")
 
-    mcmc <- as.mcmc.list(fit)
+    mcmc <- coda::as.mcmc.list(fit)
     expect_s3_class(mcmc, "mcmc.list")
     expect_identical(coda::varnames(mcmc), posterior::variables(draws))
     expect_identical(coda::mcpar(mcmc[[1]]), c(201, 791, 10))

@@ -55,14 +55,25 @@ test_that("simulated epidemics line up on the observed first removal and keep ea
   expect_identical(attr(sims, "observed"), c(12, 15, 20))
 })
 
-test_that("the latent periods of an estimated latent rate come from the drawn rate", {
-  fit <- fixture_fit(list(beta = 0.01, delta = 0.25, gamma = 1),
-                     removals = 0, susceptibles = 300, model = "SEIR",
-                     latent = latent_exponential())
-  sims <- simulate(fit, nsim = 30, seed = 2, min_cases = 50)
-  latent <- sims$latency - sims$infection
-  expect_gte(length(latent), 1500)
-  expect_gt(stats::ks.test(latent, "pexp", 0.25)$p.value, 0.001)
+test_that("latent periods come from the drawn latent parameters where they are estimated", {
+  cases <- list(
+    list(latent = latent_exponential(), draws = list(delta = 0.25),
+         cdf = function(x) stats::pexp(x, 0.25)),
+    list(latent = latent_gamma(), draws = list(delta = 2, latent_shape = 5),
+         cdf = function(x) stats::pgamma(x, 5, 2)),
+    list(latent = latent_gamma(shape = 3, rate = 1), draws = list(),
+         cdf = function(x) stats::pgamma(x, 3, 1))
+  )
+  for (case in cases) {
+    fit <- fixture_fit(c(list(beta = 0.01), case$draws, list(gamma = 1)),
+                       removals = 0, susceptibles = 300, model = "SEIR",
+                       latent = case$latent)
+    sims <- simulate(fit, nsim = 30, seed = 2, min_cases = 50)
+    latent <- sims$latency - sims$infection
+    expect_gte(length(latent), 1500)
+    expect_gt(stats::ks.test(latent, case$cdf)$p.value, 0.001,
+              label = format(case$latent))
+  }
 })
 
 test_that("simulate() repeats with its seed and leaves the user's random stream alone", {
@@ -110,7 +121,7 @@ test_that("a fitted model's predictive check runs end to end and draws one page"
   fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                   iterations = 2000, burn_in = 200, seed = 1)
   sims <- simulate(fit, nsim = 30, seed = 1)
-  expect_true(all(sims$draw %in% seq_len(coda::niter(fit$chains))))
+  expect_true(all(sims$draw %in% seq_len(nrow(as.matrix(fit$chains)))))
   file <- tempfile(fileext = ".pdf")
   grDevices::pdf(file)
   expect_invisible(plot(fit, which = "predictive", simulations = sims))
