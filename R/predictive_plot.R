@@ -55,11 +55,11 @@ band_polygon <- function(x, lower, upper, col) {
 # probability of a value at least as large.
 predictive_histogram <- function(values, observed, label, title) {
   p <- mean(values >= observed)
-  graphics::hist(values, breaks = 30, col = "#C6DBEF", border = "white",
+  graphics::hist(values, breaks = 30, col = "#6BAED6", border = "white",
                  xlim = range(values, observed), xlab = label,
                  main = sprintf("%s: P(simulated >= data) = %.2f", title,
                                 p))
-  graphics::abline(v = observed, lwd = 2)
+  graphics::abline(v = observed, lwd = 2, col = "firebrick")
 }
 
 # Posterior incidence with its band over the removals per interval, and
