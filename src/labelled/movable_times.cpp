@@ -7,7 +7,8 @@ namespace contagium {
 namespace labelled {
 
 MovableTimes::MovableTimes(const std::vector<double> &times)
-    : times_(times.size()), label_(times.size()), position_(times.size())
+    : times_(times.size()), label_(times.size()), value_(times.size(), 0),
+      position_(times.size())
 {
     std::iota(label_.begin(), label_.end(), 0);
     std::stable_sort(label_.begin(), label_.end(),
@@ -44,15 +45,25 @@ void MovableTimes::move(int c, double t)
                     times_.begin() + to + 1);
         std::rotate(label_.begin() + from, label_.begin() + from + 1,
                     label_.begin() + to + 1);
+        std::rotate(value_.begin() + from, value_.begin() + from + 1,
+                    value_.begin() + to + 1);
     } else if (to < from) {
         std::rotate(times_.begin() + to, times_.begin() + from,
                     times_.begin() + from + 1);
         std::rotate(label_.begin() + to, label_.begin() + from,
                     label_.begin() + from + 1);
+        std::rotate(value_.begin() + to, value_.begin() + from,
+                    value_.begin() + from + 1);
     }
     times_[to] = t;
     int lo = std::min(from, to), hi = std::max(from, to);
     for (int p = lo; p <= hi; p++) position_[label_[p]] = p;
+}
+
+void MovableTimes::add_to_values(int first, int last, int skip, int step)
+{
+    for (int p = first; p < last; p++) value_[p] += step;
+    if (skip >= first && skip < last) value_[skip] -= step;
 }
 
 std::vector<double> MovableTimes::by_case() const

@@ -1,8 +1,13 @@
 /*
  * Event times that move, one per case, kept sorted with their case labels.
  *
+ * Each time carries an integer (the infective count, for infections) kept
+ * beside it in position order, so that a scan of a range of times reads
+ * contiguous memory.
+ *
  * Invariants: times_ is non-decreasing; label_[p] is the case whose time
- * is times_[p]; position_[label_[p]] == p. A move shifts the cases between
+ * is times_[p] and value_[p] its integer; position_[label_[p]] == p. A
+ * move shifts the cases between
  * the old and the new position by one place (std::rotate), so it costs
  * O(log n + the number of times between the two), never a full sort.
  */
@@ -24,6 +29,15 @@ public:
     int position_of(int c) const { return position_[c]; }
     double time_at(int p) const { return times_[p]; }
     int case_at(int p) const { return label_[p]; }
+    int value_at(int p) const { return value_[p]; }
+    int value_of(int c) const { return value_[position_[c]]; }
+    void set_value_of(int c, int v) { value_[position_[c]] = v; }
+    /* Adds `step` to the integers of positions first .. last - 1 except
+     * `skip`. */
+    void add_to_values(int first, int last, int skip, int step);
+    /* Contiguous views for scans. */
+    const double *times_data() const { return times_.data(); }
+    const int *values_data() const { return value_.data(); }
     /* The case with the earliest time. */
     int first_case() const { return label_[0]; }
 
@@ -34,7 +48,8 @@ public:
     /* Number of times of cases other than c strictly before t. */
     int others_before(int c, double t) const;
 
-    /* Moves case c to time t; its new position is others_before(c, t). */
+    /* Moves case c (and its integer) to time t; its new position is
+     * others_before(c, t). */
     void move(int c, double t);
 
     /* Times indexed by case. */
@@ -43,6 +58,7 @@ public:
 private:
     std::vector<double> times_;
     std::vector<int> label_;
+    std::vector<int> value_;
     std::vector<int> position_;
 };
 

@@ -42,7 +42,7 @@ bool ScaleMove::operator()(SirEventIndex &index, double &beta,
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
         return false;
     }
-    index.reset(infections);
+    index.reset(infections, terms.pressure);
     beta = new_beta;
     period.rate = new_rate;
     return true;

@@ -89,7 +89,7 @@ bool ShapeMove::operator()(SirEventIndex &index, double beta,
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
         return false;
     }
-    index.reset(infections);
+    index.reset(infections, terms.pressure);
     period = proposal;
     return true;
 }

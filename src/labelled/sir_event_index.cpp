@@ -11,36 +11,53 @@ SirEventIndex::SirEventIndex(const std::vector<double> &infections,
                              double population)
     : infections_(infections), removals_(removals),
       removal_by_case_(removals), population_(population),
-      count_(infections.size(), 0), log_table_(infections.size() + 2, 0.0),
-      pressure_(0), sum_log_counts_(0), zero_counts_(0)
+      log_table_(infections.size() + 2, 0.0),
+      log_up_(infections.size() + 2, 0.0),
+      log_down_(infections.size() + 2, 0.0), pressure_(0),
+      sum_log_counts_(0), zero_counts_(0)
 {
     for (std::size_t c = 1; c < log_table_.size(); c++) {
         log_table_[c] = std::log(static_cast<double>(c));
     }
+    for (std::size_t c = 0; c + 1 < log_table_.size(); c++) {
+        log_up_[c] = log_table_[c + 1] - log_table_[c];
+        if (c > 0) log_down_[c] = log_table_[c - 1] - log_table_[c];
+    }
     refresh();
 }
 
-void SirEventIndex::reset(const std::vector<double> &infections)
+void SirEventIndex::reset(const std::vector<double> &infections,
+                          double pressure)
 {
     infections_ = MovableTimes(infections);
-    refresh();
+    recount();
+    pressure_ = pressure;
 }
 
 void SirEventIndex::refresh()
 {
-    const int n = cases();
-    sum_log_counts_ = 0;
-    zero_counts_ = 0;
-    for (int c = 0; c < n; c++) {
-        double t = infections_.time_of(c);
-        count_[c] = infections_.others_before(c, t) -
-                    removals_.count_before(t);
-        if (count_[c] > 0) sum_log_counts_ += log_count(count_[c]);
-        else zero_counts_++;
-    }
+    recount();
     std::vector<double> times = infections_.by_case();
     pressure_ = sir_terms_from_scratch(times, removal_by_case_,
                                        population_).pressure;
+}
+
+void SirEventIndex::recount()
+{
+    const int n = cases();
+    sum_log_counts_ = 0;
+    zero_counts_ = 0;
+    /* In time order the count is the position (ties: the first of the
+     * tied times) minus the removals before. */
+    int tie_start = 0;
+    for (int p = 0; p < n; p++) {
+        double t = infections_.time_at(p);
+        if (p == 0 || t != infections_.time_at(p - 1)) tie_start = p;
+        int count = tie_start - removals_.count_before(t);
+        infections_.set_value_of(infections_.case_at(p), count);
+        if (count > 0) sum_log_counts_ += log_count(count);
+        else zero_counts_++;
+    }
 }
 
 SirMoveEffect SirEventIndex::evaluate(int c, double t) const
@@ -48,23 +65,33 @@ SirMoveEffect SirEventIndex::evaluate(int c, double t) const
     const double a = infections_.time_of(c);
     const bool earlier = t < a;
     const double lo = earlier ? t : a, hi = earlier ? a : t;
-    const int step = earlier ? 1 : -1;
 
-    /* Other infections in (lo, hi]: positions first..last-1, skipping c. */
+    /* Other infections in (lo, hi]: positions first .. last - 1 but c's. */
     const int first = infections_.count_at_or_before(lo);
     const int last = infections_.count_at_or_before(hi);
+    const int own = infections_.position_of(c);
     const int others_at_or_before_lo = first - (earlier ? 0 : 1);
 
-    double log_change = 0, later_sum = 0;
+    const double *times = infections_.times_data();
+    const int *counts = infections_.values_data();
+    const double *shift = earlier ? log_up_.data() : log_down_.data();
+    double log_change = 0, time_sum = 0;
     int zero_change = 0;
     for (int p = first; p < last; p++) {
-        int j = infections_.case_at(p);
-        if (j == c) continue;
-        later_sum += hi - infections_.time_at(p);
-        int before = count_[j], after = before + step;
-        log_change += log_count(after) - log_count(before);
-        zero_change += (after == 0) - (before == 0);
+        time_sum += times[p];
+        log_change += shift[counts[p]];
+        /* A count of 0 rises to 1 (earlier), or one of 1 falls to 0. */
+        zero_change += counts[p] == (earlier ? 0 : 1);
     }
+    int others = last - first;
+    if (own >= first && own < last) {
+        time_sum -= a;
+        log_change -= shift[counts[own]];
+        zero_change -= counts[own] == (earlier ? 0 : 1);
+        others--;
+    }
+    if (earlier) zero_change = -zero_change;
+    const double later_sum = others * hi - time_sum;
 
     /* integral over [lo, hi] of (N - 1 - 2 A(t) + B(t)) dt */
     const double width = hi - lo;
@@ -72,7 +99,7 @@ SirMoveEffect SirEventIndex::evaluate(int c, double t) const
     double integral = (population_ - 1) * width - 2 * infection_integral +
                       removals_.integral_of_count(lo, hi);
 
-    int old_count = count_[c];
+    int old_count = counts[own];
     int new_count = infections_.others_before(c, t) -
                     removals_.count_before(t);
     log_change += log_count(new_count) - log_count(old_count);
@@ -88,14 +115,11 @@ void SirEventIndex::apply(const SirMoveEffect &effect)
     const double a = infections_.time_of(c), t = effect.time;
     const bool earlier = t < a;
     const double lo = earlier ? t : a, hi = earlier ? a : t;
-    const int step = earlier ? 1 : -1;
     const int first = infections_.count_at_or_before(lo);
     const int last = infections_.count_at_or_before(hi);
-    for (int p = first; p < last; p++) {
-        int j = infections_.case_at(p);
-        if (j != c) count_[j] += step;
-    }
-    count_[c] = effect.new_count;
+    infections_.add_to_values(first, last, infections_.position_of(c),
+                              earlier ? 1 : -1);
+    infections_.set_value_of(c, effect.new_count);
     infections_.move(c, t);
     pressure_ += effect.pressure_change;
     sum_log_counts_ += effect.log_count_change;
