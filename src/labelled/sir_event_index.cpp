@@ -26,20 +26,61 @@ SirEventIndex::SirEventIndex(const std::vector<double> &infections,
     refresh();
 }
 
-void SirEventIndex::reset(const std::vector<double> &infections,
-                          double pressure)
+SirEventIndex::Candidate SirEventIndex::candidate(
+    const std::vector<double> &infections) const
 {
-    infections_ = MovableTimes(infections);
-    recount();
-    pressure_ = pressure;
+    const int n = cases();
+    Candidate out;
+    out.order.resize(n);
+    for (int c = 0; c < n; c++) out.order[c] = {infections[c], c};
+    std::sort(out.order.begin(), out.order.end());
+    out.counts.assign(n, 0);
+    out.terms = SirTerms{0.0, 0.0, 0, true};
+    for (int c = 0; c < n; c++) {
+        if (!(infections[c] < removal_by_case_[c])) out.terms.ordered = false;
+    }
+    /* Events in time order, an infection before a removal at the same
+     * time; between events S * Inf is constant. */
+    double susceptible = population_, infective = 0;
+    double last = out.order[0].first;
+    int p = 0, m = 0, tie_start = 0;
+    while (p < n || m < n) {
+        bool infection = m == n ||
+                         (p < n && out.order[p].first <= removals_.at(m));
+        double t = infection ? out.order[p].first : removals_.at(m);
+        out.terms.pressure += susceptible * infective * (t - last);
+        last = t;
+        if (infection) {
+            if (p == 0 || t != out.order[p - 1].first) tie_start = p;
+            /* The m removals merged so far are those strictly before t. */
+            int count = tie_start - m;
+            out.counts[p] = count;
+            if (count > 0) out.terms.sum_log_counts += log_count(count);
+            else out.terms.zero_counts++;
+            susceptible -= 1;
+            infective += 1;
+            p++;
+        } else {
+            infective -= 1;
+            m++;
+        }
+    }
+    return out;
+}
+
+void SirEventIndex::adopt(const Candidate &candidate)
+{
+    infections_ = MovableTimes(candidate.order, candidate.counts);
+    pressure_ = candidate.terms.pressure;
+    sum_log_counts_ = candidate.terms.sum_log_counts;
+    zero_counts_ = candidate.terms.zero_counts;
 }
 
 void SirEventIndex::refresh()
 {
     recount();
-    std::vector<double> times = infections_.by_case();
-    pressure_ = sir_terms_from_scratch(times, removal_by_case_,
-                                       population_).pressure;
+    pressure_ = sir_terms_from_scratch(infections_.by_case(),
+                                       removal_by_case_, population_).pressure;
 }
 
 void SirEventIndex::recount()
@@ -54,7 +95,7 @@ void SirEventIndex::recount()
         double t = infections_.time_at(p);
         if (p == 0 || t != infections_.time_at(p - 1)) tie_start = p;
         int count = tie_start - removals_.count_before(t);
-        infections_.set_value_of(infections_.case_at(p), count);
+        infections_.set_value_at(p, count);
         if (count > 0) sum_log_counts_ += log_count(count);
         else zero_counts_++;
     }
@@ -105,22 +146,20 @@ SirMoveEffect SirEventIndex::evaluate(int c, double t) const
     log_change += log_count(new_count) - log_count(old_count);
     zero_change += (new_count == 0) - (old_count == 0);
 
-    return SirMoveEffect{c, t, earlier ? integral : -integral, log_change,
-                         zero_change, new_count};
+    return SirMoveEffect{c, own, t, earlier ? integral : -integral,
+                         log_change, zero_change, new_count};
 }
 
 void SirEventIndex::apply(const SirMoveEffect &effect)
 {
-    const int c = effect.moved_case;
+    const int c = effect.moved_case, own = effect.position;
     const double a = infections_.time_of(c), t = effect.time;
     const bool earlier = t < a;
     const double lo = earlier ? t : a, hi = earlier ? a : t;
     const int first = infections_.count_at_or_before(lo);
     const int last = infections_.count_at_or_before(hi);
-    infections_.add_to_values(first, last, infections_.position_of(c),
-                              earlier ? 1 : -1);
-    infections_.set_value_of(c, effect.new_count);
-    infections_.move(c, t);
+    infections_.add_to_values(first, last, own, earlier ? 1 : -1);
+    infections_.move(c, own, t, effect.new_count);
     pressure_ += effect.pressure_change;
     sum_log_counts_ += effect.log_count_change;
     zero_counts_ += effect.zero_count_change;

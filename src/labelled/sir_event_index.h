@@ -24,6 +24,7 @@
 #ifndef CONTAGIUM_LABELLED_SIR_EVENT_INDEX_H
 #define CONTAGIUM_LABELLED_SIR_EVENT_INDEX_H
 
+#include <utility>
 #include <vector>
 
 #include "movable_times.h"
@@ -36,6 +37,7 @@ namespace labelled {
 /* What moving one infection would change. */
 struct SirMoveEffect {
     int moved_case;          /* the moved case */
+    int position;            /* its position before the move */
     double time;             /* its new infection time */
     double pressure_change;
     double log_count_change; /* change in the sum of log c_j over c_j > 0 */
@@ -57,8 +59,10 @@ public:
     double population() const { return population_; }
     double infection_time(int c) const { return infections_.time_of(c); }
     double removal_time(int c) const { return removal_by_case_[c]; }
-    int count(int c) const { return infections_.value_of(c); }
-    std::vector<double> infection_times() const {
+    int count(int c) const {
+        return infections_.value_at(infections_.position_of(c));
+    }
+    const std::vector<double> &infection_times() const {
         return infections_.by_case();
     }
     const std::vector<double> &removal_times() const {
@@ -74,9 +78,17 @@ public:
     /* Moves the infection as evaluated. */
     void apply(const SirMoveEffect &effect);
 
-    /* Moves every infection at once (infections[j]: case j) to a history
-     * whose pressure is known. */
-    void reset(const std::vector<double> &infections, double pressure);
+    /* A history with every infection moved at once, evaluated from
+     * scratch (by sorting the infections and merging them with the sorted
+     * removals), to be adopted or dropped. */
+    struct Candidate {
+        std::vector<std::pair<double, int>> order;  /* (time, case) */
+        std::vector<int> counts;                    /* in that order */
+        SirTerms terms;
+    };
+    /* infections[j]: case j. */
+    Candidate candidate(const std::vector<double> &infections) const;
+    void adopt(const Candidate &candidate);
 
     /* Recomputes counts and terms from the current times, clearing the
      * rounding that running sums gather over many moves. */
