@@ -146,7 +146,8 @@
 #' @param update_infection_times If `FALSE`, the infection times stay at
 #'   their starting values and only the rates are sampled.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
-#'   infection times (in shifted time).
+#'   infection times (in shifted time). Ordered engine only; labelled runs
+#'   print nothing.
 #' @param seed `NULL` (the default) leaves the random number generators as
 #'   they are; a single whole number calls `set.seed(seed)` and
 #'   `arms_seed(seed)` just before the sampler runs, so that a run with
