@@ -215,6 +215,14 @@ sir_mcmc <- function(removals, susceptibles,
   if (!is.null(seed)) {
     seed <- check_whole(seed, "seed", min = -.Machine$integer.max)
   }
+  if (engine == "ordered") {
+    if (!identical(keep_times, FALSE)) {
+      stop_arg("keep_times", "applies to engine = \"labelled\" only")
+    }
+    if (!identical(move_fraction, 1)) {
+      stop_arg("move_fraction", "applies to engine = \"labelled\" only")
+    }
+  }
   if (engine == "labelled") {
     return(labelled_sir_fit(removals, susceptibles, period, shape_sampler,
                             run, priors, init, infected_before,
