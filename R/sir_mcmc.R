@@ -154,7 +154,8 @@
 #' @param update_infection_times If `FALSE`, the infection times stay at
 #'   their starting values and only the rates are sampled.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
-#'   infection times (in shifted time).
+#'   infection times (in shifted time). Ordered engine only; labelled runs
+#'   print nothing.
 #' @param seed `NULL` (the default) or a single whole number that fixes
 #'   the run: the same `seed` gives the same draws, on any backend. With one
 #'   chain it calls `set.seed(seed)` and `arms_seed(seed)` just before the
@@ -285,6 +286,14 @@ sir_mcmc <- function(removals, susceptibles,
   verbose <- check_flag(verbose, "verbose")
   seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)
+  if (engine == "ordered") {
+    if (!identical(keep_times, FALSE)) {
+      stop_arg("keep_times", "applies to engine = \"labelled\" only")
+    }
+    if (!identical(move_fraction, 1)) {
+      stop_arg("move_fraction", "applies to engine = \"labelled\" only")
+    }
+  }
   if (engine == "labelled") {
     return(labelled_sir_fit(data, susceptibles, period, shape_sampler,
                             run, priors, init, infected_before,

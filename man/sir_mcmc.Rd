@@ -103,7 +103,8 @@ see the section on default bounds. Ordered engine only.}
 their starting values and only the rates are sampled.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
-infection times (in shifted time).}
+infection times (in shifted time). Ordered engine only; labelled runs
+print nothing.}
 
 \item{seed}{\code{NULL} (the default) or a single whole number that fixes
 the run: the same \code{seed} gives the same draws, on any backend. With one

@@ -79,20 +79,14 @@ TailPosition gamma_tail_position(double a, double x)
 
 double gamma_tail_quantile(double a, double log_p, bool lower)
 {
-    /* Newton steps in y = log x on the log tail, kept inside a bracket
-     * that bisection narrows whenever a step would leave it. */
+    /* Halley steps in y = log x on the log tail, kept inside a bracket
+     * (wide enough for every double) that each step narrows; a step that
+     * would leave it bisects instead. */
     auto tail = [a, lower](double y) {
         double x = std::exp(y);
         return lower ? log_gamma_lower(a, x) : log_gamma_upper(a, x);
     };
-    /* The log tail is monotone in y: increasing (lower) or decreasing. */
-    double lo = -50, hi = std::log(a) + 50;
-    while (lo > -745 && (lower ? tail(lo) > log_p : tail(lo) < log_p)) {
-        lo -= 50;
-    }
-    while (hi < 700 && (lower ? tail(hi) < log_p : tail(hi) > log_p)) {
-        hi += 50;
-    }
+    double lo = -745, hi = 710;
     /* Start from the Wilson-Hilferty approximation where it is finite. */
     double p = std::exp(log_p), y = std::log(a);
     if (p > 0 && p < 1) {
@@ -102,26 +96,31 @@ double gamma_tail_quantile(double a, double log_p, bool lower)
         double w = 1 - 1 / (9 * a) + z / (3 * std::sqrt(a));
         if (w > 0) y = std::log(a) + 3 * std::log(w);
     }
-    if (!(y > lo && y < hi)) y = 0.5 * (lo + hi);
     for (int i = 0; i < 200; i++) {
-        double value = tail(y) - log_p;
-        if (value == 0) break;
+        double at = tail(y), value = at - log_p;
+        /* Close enough already: a further step would move y by less than
+         * the rounding of the tail itself. */
+        if (std::fabs(value) <= 1e-15 * std::max(1.0, std::fabs(log_p))) {
+            break;
+        }
         bool below = lower ? value < 0 : value > 0;  /* root lies above y */
         if (below) lo = y; else hi = y;
+        /* Halley's step. With h = x f(x): d/dy log P = h / P and
+         * d/dy log Q = -h / Q; in both cases the second derivative is
+         * g'(a - x) - g'^2, as d/dy log h = a - x. */
         double x = std::exp(y);
-        /* d/dy log P = x f(x) / P; d/dy log Q = -x f(x) / Q. */
-        double log_xf = log_prefactor(a, x);
-        double slope = std::exp(log_xf - tail(y));
+        double slope = std::exp(log_prefactor(a, x) - at);
         if (!lower) slope = -slope;
-        double next = y - value / slope;
+        double curve = slope * (a - x) - slope * slope;
+        double next = y - 2 * value * slope /
+                          (2 * slope * slope - value * curve);
         if (!(next > lo && next < hi) || !std::isfinite(next)) {
             next = 0.5 * (lo + hi);
         }
-        if (std::fabs(next - y) < 1e-15 * std::max(1.0, std::fabs(y))) {
-            y = next;
-            break;
-        }
+        bool done = std::fabs(next - y) <
+                    1e-14 * std::max(1.0, std::fabs(y));
         y = next;
+        if (done) break;
     }
     return std::exp(y);
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "sir_terms.h"
 
 namespace contagium {
 namespace labelled {
@@ -28,8 +27,8 @@ bool ScaleMove::operator()(SirEventIndex &index, double &beta,
         infections[c] = removals[c] - s * (removals[c] - infections[c]);
         if (!(infections[c] < removals[c])) return false;
     }
-    SirTerms terms = sir_terms_from_scratch(infections, removals,
-                                            index.population());
+    SirEventIndex::Candidate moved_history = index.candidate(infections);
+    const SirTerms &terms = moved_history.terms;
     if (!terms.feasible()) return false;
     SirTerms now = index.terms();
     double log_ratio =
@@ -42,7 +41,7 @@ bool ScaleMove::operator()(SirEventIndex &index, double &beta,
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
         return false;
     }
-    index.reset(infections);
+    index.adopt(moved_history);
     beta = new_beta;
     period.rate = new_rate;
     return true;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "gamma_tails.h"
-#include "sir_terms.h"
 
 namespace contagium {
 namespace labelled {
@@ -70,8 +69,8 @@ bool ShapeMove::operator()(SirEventIndex &index, double beta,
         infections[c] = removals[c] - moved[c];
         if (!(infections[c] < removals[c])) return false;
     }
-    SirTerms terms = sir_terms_from_scratch(infections, removals,
-                                            index.population());
+    SirEventIndex::Candidate moved_history = index.candidate(infections);
+    const SirTerms &terms = moved_history.terms;
     if (!terms.feasible()) return false;
     SirTerms now = index.terms();
 
@@ -89,7 +88,7 @@ bool ShapeMove::operator()(SirEventIndex &index, double beta,
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
         return false;
     }
-    index.reset(infections);
+    index.adopt(moved_history);
     period = proposal;
     return true;
 }

@@ -116,7 +116,11 @@ test_that("the labelled engine names the argument at fault", {
     list("`init\\$removal_rate` must be a single positive number",
          list(r, 119, init = list(removal_rate = 0))),
     list("`susceptibles` \\(20\\) is fewer than the 29",
-         list(r, 20))
+         list(r, 20)),
+    list("`keep_times` applies to engine = \"labelled\" only",
+         list(r, 119, engine = "ordered", keep_times = TRUE)),
+    list("`move_fraction` applies to engine = \"labelled\" only",
+         list(r, 119, engine = "ordered", move_fraction = 0.5))
   )
   for (case in cases) {
     args <- case[[2]]
