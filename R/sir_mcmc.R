@@ -18,6 +18,32 @@
 #' The parameters `rate` and `shape` of [simulate_sir()] are \eqn{\theta}{theta}
 #' and \eqn{a} here.
 #'
+#' @section Engines:
+#' `engine = "labelled"` (the default) keeps each case's infection tied to
+#' its own removal: infection times are not ordered like the removals, and
+#' the only constraints are those of a real epidemic (each case infected
+#' before its removal, every infection but the earliest finding an
+#' infective; the earliest, the index case, has a flat prior on its time).
+#' An iteration (a sweep) draws \eqn{\beta}{beta} and the period's rate
+#' from their gamma full conditionals and the shape by slice sampling
+#' within \[0.01, 100\] (with the rate integrated out), then tries a joint
+#' move of the shape, the rate and all periods at fixed period quantiles
+#' (gamma and Weibull) and a joint move of \eqn{\beta}{beta}, the rate and
+#' the time scale of all periods, and then proposes each case's infectious
+#' period afresh from the current period distribution (an independence
+#' proposal, accepted by the ratio of the infection terms; with
+#' `move_fraction` below 1, that fraction of the cases chosen at random).
+#' Runs start from a random possible history unless `init$infection_times`
+#' gives one. `iterations`, `burn_in` and `thin` count sweeps and default
+#' to 11000, 1000 and 1.
+#'
+#' `engine = "ordered"` runs the samplers described below, infection times
+#' kept in the order of the removals; their run lengths default to 100000,
+#' 10000 and 10. With gamma or Weibull periods that ordering pairs
+#' infections with removals first in, first out, which biases the shape;
+#' see `tools/calibration/` for the calibration of both engines.
+#'
+#' The rest of this section describes the ordered engine.
 #' Each iteration draws \eqn{\beta}{beta} and the period's rate
 #' (\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
 #' conditionals, updates the shape \eqn{a} (gamma and Weibull periods), and
@@ -71,11 +97,18 @@
 #'   updated: `"slice"` (slice sampling, the default) or `"arms"` (adaptive
 #'   rejection sampling); see Details. Only `"slice"` is accepted with
 #'   exponential periods, which have no shape.
-#' @param iterations Number of MCMC iterations.
-#' @param burn_in Number of initial iterations to discard.
-#' @param thin Keep every `thin`-th iteration after the burn-in.
+#' @param engine `"labelled"` (the default) or `"ordered"`; see the section
+#'   on engines.
+#' @param iterations Number of MCMC iterations (sweeps for the labelled
+#'   engine); `NULL` for the engine's default.
+#' @param burn_in Number of initial iterations to discard; `NULL` for the
+#'   engine's default.
+#' @param thin Keep every `thin`-th iteration after the burn-in; `NULL` for
+#'   the engine's default. The labelled engine keeps
+#'   `floor((iterations - burn_in) / thin)` draws.
 #' @param priors Named list of priors; each gamma prior is a pair
-#'   `c(shape, rate)` of non-negative numbers.
+#'   `c(shape, rate)` of non-negative numbers. The labelled engine takes
+#'   the same priors except `theta` (its index case has a flat prior).
 #'   * For every period: `infection_rate` for \eqn{\beta}{beta} (default
 #'     `c(0.001, 0.001)`).
 #'   * Exponential: `removal_rate` for \eqn{\gamma}{gamma} (default
@@ -102,9 +135,14 @@
 #'   for ARMS). By default the infection times are placed
 #'   between the bounds, the shape is 1, the period's rate gives the mean
 #'   starting infectious period, and \eqn{\beta}{beta} is one over that
-#'   mean times the number of susceptibles.
+#'   mean times the number of susceptibles. With the labelled engine the
+#'   infection times are those of the cases in the order of `removals`, in
+#'   any time order, each strictly before its own removal, forming a
+#'   possible history; by default they are drawn at random (periods spread
+#'   around a random fraction of the removals' span) and \eqn{\beta}{beta}
+#'   is its maximum-likelihood value for them.
 #' @param infected_before Upper bounds of the infection times, one per case;
-#'   see the section on default bounds.
+#'   see the section on default bounds. Ordered engine only.
 #' @param update_infection_times If `FALSE`, the infection times stay at
 #'   their starting values and only the rates are sampled.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
@@ -113,12 +151,20 @@
 #'   they are; a single whole number calls `set.seed(seed)` and
 #'   `arms_seed(seed)` just before the sampler runs, so that a run with
 #'   either shape sampler is reproduced exactly by the same `seed`.
+#' @param keep_times If `TRUE` (labelled engine), keep the infection times
+#'   of every kept draw in `infection_draws`, a matrix draws x cases.
+#' @param move_fraction Fraction of the cases whose infection time the
+#'   labelled engine proposes to move in each iteration: 1 (the default)
+#'   moves every case in turn, less moves that many cases chosen at random.
 #' @return An object of class `contagium_fit`: a list with the chains
 #'   (`chains`, a [coda::mcmc()] object with one column per parameter), the
 #'   log-likelihood of each kept draw (`log_likelihood`), the mean infection
 #'   time of each case (`infection_times`), the number and rate of accepted
 #'   infection-time moves (`accepted`, `acceptance_rate`), the data, the run
-#'   settings and the raw native result (`native`).
+#'   settings and the raw native result (`native`). Labelled runs also
+#'   hold `engine`, `final_state` (the last infection times and parameters,
+#'   to continue a run through `init`) and, with `keep_times = TRUE`,
+#'   `infection_draws`.
 #' @seealso [summary.contagium_fit()], [plot.contagium_fit()],
 #'   [simulate_sir()], [sir_loglik()].
 #' @references O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference

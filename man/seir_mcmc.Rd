@@ -39,11 +39,15 @@ counting the initial case (119 for \link{abakaliki}).}
 \item{period}{Distribution of the infectious period: \code{"exponential"},
 \code{"gamma"} or \code{"weibull"} (the last two with \code{latent_fixed()} only).}
 
-\item{iterations}{Number of MCMC iterations.}
+\item{iterations}{Number of MCMC iterations (sweeps for the labelled
+engine); \code{NULL} for the engine's default.}
 
-\item{burn_in}{Number of initial iterations to discard.}
+\item{burn_in}{Number of initial iterations to discard; \code{NULL} for the
+engine's default.}
 
-\item{thin}{Keep every \code{thin}-th iteration after the burn-in.}
+\item{thin}{Keep every \code{thin}-th iteration after the burn-in; \code{NULL} for
+the engine's default. The labelled engine keeps
+\code{floor((iterations - burn_in) / thin)} draws.}
 
 \item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
 \code{infection_rate} for \eqn{\beta}{beta} (default \code{c(0.001, 0.001)}).

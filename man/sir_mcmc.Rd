@@ -38,14 +38,22 @@ updated: \code{"slice"} (slice sampling, the default) or \code{"arms"} (adaptive
 rejection sampling); see Details. Only \code{"slice"} is accepted with
 exponential periods, which have no shape.}
 
-\item{iterations}{Number of MCMC iterations.}
+\item{engine}{\code{"labelled"} (the default) or \code{"ordered"}; see the section
+on engines.}
 
-\item{burn_in}{Number of initial iterations to discard.}
+\item{iterations}{Number of MCMC iterations (sweeps for the labelled
+engine); \code{NULL} for the engine's default.}
 
-\item{thin}{Keep every \code{thin}-th iteration after the burn-in.}
+\item{burn_in}{Number of initial iterations to discard; \code{NULL} for the
+engine's default.}
+
+\item{thin}{Keep every \code{thin}-th iteration after the burn-in; \code{NULL} for
+the engine's default. The labelled engine keeps
+\code{floor((iterations - burn_in) / thin)} draws.}
 
 \item{priors}{Named list of priors; each gamma prior is a pair
-\code{c(shape, rate)} of non-negative numbers.
+\code{c(shape, rate)} of non-negative numbers. The labelled engine takes
+the same priors except \code{theta} (its index case has a flat prior).
 \itemize{
 \item For every period: \code{infection_rate} for \eqn{\beta}{beta} (default
 \code{c(0.001, 0.001)}).
@@ -75,10 +83,15 @@ shape: within [0.01, 100] for slice sampling, any positive number
 for ARMS). By default the infection times are placed
 between the bounds, the shape is 1, the period's rate gives the mean
 starting infectious period, and \eqn{\beta}{beta} is one over that
-mean times the number of susceptibles.}
+mean times the number of susceptibles. With the labelled engine the
+infection times are those of the cases in the order of \code{removals}, in
+any time order, each strictly before its own removal, forming a
+possible history; by default they are drawn at random (periods spread
+around a random fraction of the removals' span) and \eqn{\beta}{beta}
+is its maximum-likelihood value for them.}
 
 \item{infected_before}{Upper bounds of the infection times, one per case;
-see the section on default bounds.}
+see the section on default bounds. Ordered engine only.}
 
 \item{update_infection_times}{If \code{FALSE}, the infection times stay at
 their starting values and only the rates are sampled.}
@@ -90,6 +103,13 @@ infection times (in shifted time).}
 they are; a single whole number calls \code{set.seed(seed)} and
 \code{arms_seed(seed)} just before the sampler runs, so that a run with
 either shape sampler is reproduced exactly by the same \code{seed}.}
+
+\item{keep_times}{If \code{TRUE} (labelled engine), keep the infection times
+of every kept draw in \code{infection_draws}, a matrix draws x cases.}
+
+\item{move_fraction}{Fraction of the cases whose infection time the
+labelled engine proposes to move in each iteration: 1 (the default)
+moves every case in turn, less moves that many cases chosen at random.}
 }
 \value{
 An object of class \code{contagium_fit}: a list with the chains
@@ -97,7 +117,10 @@ An object of class \code{contagium_fit}: a list with the chains
 log-likelihood of each kept draw (\code{log_likelihood}), the mean infection
 time of each case (\code{infection_times}), the number and rate of accepted
 infection-time moves (\code{accepted}, \code{acceptance_rate}), the data, the run
-settings and the raw native result (\code{native}).
+settings and the raw native result (\code{native}). Labelled runs also
+hold \code{engine}, \code{final_state} (the last infection times and parameters,
+to continue a run through \code{init}) and, with \code{keep_times = TRUE},
+\code{infection_draws}.
 }
 \description{
 Draws from the posterior distribution of the infection rate, the
@@ -120,7 +143,34 @@ chains \code{beta}, \code{theta} and \code{shape}.
 \details{
 The parameters \code{rate} and \code{shape} of \code{\link[=simulate_sir]{simulate_sir()}} are \eqn{\theta}{theta}
 and \eqn{a} here.
+}
+\section{Engines}{
 
+\code{engine = "labelled"} (the default) keeps each case's infection tied to
+its own removal: infection times are not ordered like the removals, and
+the only constraints are those of a real epidemic (each case infected
+before its removal, every infection but the earliest finding an
+infective; the earliest, the index case, has a flat prior on its time).
+An iteration (a sweep) draws \eqn{\beta}{beta} and the period's rate
+from their gamma full conditionals and the shape by slice sampling
+within [0.01, 100] (with the rate integrated out), then tries a joint
+move of the shape, the rate and all periods at fixed period quantiles
+(gamma and Weibull) and a joint move of \eqn{\beta}{beta}, the rate and
+the time scale of all periods, and then proposes each case's infectious
+period afresh from the current period distribution (an independence
+proposal, accepted by the ratio of the infection terms; with
+\code{move_fraction} below 1, that fraction of the cases chosen at random).
+Runs start from a random possible history unless \code{init$infection_times}
+gives one. \code{iterations}, \code{burn_in} and \code{thin} count sweeps and default
+to 11000, 1000 and 1.
+
+\code{engine = "ordered"} runs the samplers described below, infection times
+kept in the order of the removals; their run lengths default to 100000,
+10000 and 10. With gamma or Weibull periods that ordering pairs
+infections with removals first in, first out, which biases the shape;
+see \verb{tools/calibration/} for the calibration of both engines.
+
+The rest of this section describes the ordered engine.
 Each iteration draws \eqn{\beta}{beta} and the period's rate
 (\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
 conditionals, updates the shape \eqn{a} (gamma and Weibull periods), and
@@ -158,6 +208,7 @@ removed at that same time) is proposed between an earliest time and the
 next case's infection time; the earliest time is one span of the removal times (at least one
 time unit) before the earliest starting infection time.
 }
+
 \section{Default bounds}{
 
 With infection times ordered like the removals, case j (j >= 2) can only

@@ -26,6 +26,7 @@ public:
     double standard_gamma(double shape) override {
         return Rf_rgamma(shape, 1.0);
     }
+    double normal() override { return norm_rand(); }
 };
 
 /* The shape update of the package's gamma and Weibull samplers: slice

@@ -18,6 +18,8 @@ public:
     virtual double exponential() = 0;
     /* Gamma with the given shape and rate 1. */
     virtual double standard_gamma(double shape) = 0;
+    /* Standard normal. */
+    virtual double normal() = 0;
 
     double gamma(double shape, double rate) {
         return standard_gamma(shape) / rate;

@@ -5,7 +5,8 @@
  * move.
  *
  * Invariants, restored by every apply():
- *   count_[j] = infections strictly before I_j - removals strictly before I_j;
+ *   the integer kept with infection j in infections_ is its count c_j =
+ *   infections strictly before I_j - removals strictly before I_j;
  *   pressure_, sum_log_counts_ and zero_counts_ equal what
  *   sir_terms_from_scratch() gives for the current times, up to rounding.
  *
@@ -23,6 +24,7 @@
 #ifndef CONTAGIUM_LABELLED_SIR_EVENT_INDEX_H
 #define CONTAGIUM_LABELLED_SIR_EVENT_INDEX_H
 
+#include <utility>
 #include <vector>
 
 #include "movable_times.h"
@@ -35,6 +37,7 @@ namespace labelled {
 /* What moving one infection would change. */
 struct SirMoveEffect {
     int moved_case;          /* the moved case */
+    int position;            /* its position before the move */
     double time;             /* its new infection time */
     double pressure_change;
     double log_count_change; /* change in the sum of log c_j over c_j > 0 */
@@ -56,8 +59,10 @@ public:
     double population() const { return population_; }
     double infection_time(int c) const { return infections_.time_of(c); }
     double removal_time(int c) const { return removal_by_case_[c]; }
-    int count(int c) const { return count_[c]; }
-    std::vector<double> infection_times() const {
+    int count(int c) const {
+        return infections_.value_at(infections_.position_of(c));
+    }
+    const std::vector<double> &infection_times() const {
         return infections_.by_case();
     }
     const std::vector<double> &removal_times() const {
@@ -73,19 +78,35 @@ public:
     /* Moves the infection as evaluated. */
     void apply(const SirMoveEffect &effect);
 
+    /* A history with every infection moved at once, evaluated from
+     * scratch (by sorting the infections and merging them with the sorted
+     * removals), to be adopted or dropped. */
+    struct Candidate {
+        std::vector<std::pair<double, int>> order;  /* (time, case) */
+        std::vector<int> counts;                    /* in that order */
+        SirTerms terms;
+    };
+    /* infections[j]: case j. */
+    Candidate candidate(const std::vector<double> &infections) const;
+    void adopt(const Candidate &candidate);
+
     /* Recomputes counts and terms from the current times, clearing the
      * rounding that running sums gather over many moves. */
     void refresh();
 
 private:
+    /* The counts and their terms from the current times. */
+    void recount();
     double log_count(int c) const { return log_table_[c]; }
 
     MovableTimes infections_;
     StaticTimes removals_;
     std::vector<double> removal_by_case_;
     double population_;
-    std::vector<int> count_;
     std::vector<double> log_table_;  /* log 0..n, log 0 stored as 0 */
+    /* log(c + 1) - log(c) and log(c - 1) - log(c), log 0 as 0 */
+    std::vector<double> log_up_;
+    std::vector<double> log_down_;
     double pressure_;
     double sum_log_counts_;
     int zero_counts_;

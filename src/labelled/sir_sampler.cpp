@@ -9,6 +9,11 @@ namespace labelled {
 namespace {
 /* Iterations between two refreshes of the running likelihood terms. */
 const std::int64_t REFRESH_EVERY = 100;
+/* The shape domain of the package's slice sampler, and the log-scale step
+ * of the joint shape move. */
+const ShapeDomain SHAPE_DOMAIN{0.01, 100};
+const double SHAPE_STEP = 0.5;
+const double SCALE_STEP = 0.2;
 }
 
 SirSampler::SirSampler(const std::vector<double> &infections,
@@ -17,7 +22,9 @@ SirSampler::SirSampler(const std::vector<double> &infections,
                        PeriodDistribution period, SirPriors priors,
                        SirMoveOptions options)
     : index_(infections, removals, population), beta_(beta),
-      period_(period), priors_(priors), options_(options)
+      period_(period), priors_(priors), options_(options),
+      shape_move_(priors.shape, priors.rate, SHAPE_DOMAIN, SHAPE_STEP),
+      scale_move_(priors.beta, priors.rate, SCALE_STEP)
 {
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < removals[j])) {
@@ -73,6 +80,10 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
     period_.rate = random.gamma(
         priors_.rate.shape + n * period_.rate_shape_per_case(),
         priors_.rate.rate + statistic);
+    if (period_.family != PeriodFamily::exponential && options_.update_times &&
+        shape_move_(index_, beta_, period_, random)) {
+        shape_accepted_++;
+    }
 }
 
 /* An independence proposal: the case's period drawn afresh from the
@@ -97,6 +108,10 @@ void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     update_beta(random);
     update_period(random, shape_step);
+    if (options_.update_times &&
+        scale_move_(index_, beta_, period_, random)) {
+        scale_accepted_++;
+    }
     if (options_.update_times) {
         const int n = index_.cases();
         if (options_.move_fraction >= 1) {

@@ -4,7 +4,10 @@
  * Weibull periods; rate integrated out, see shape_density.h) and then the
  * period rate from their full conditionals, and then moves infection times
  * by independence proposals (SirSampler::move_case): every case in turn, or a random choice of a given
- * fraction of the cases.
+ * fraction of the cases. Gamma and Weibull periods also get a joint move of
+ * the shape, the rate and all periods (shape_move.h), and every family a
+ * joint move of beta, the rate and all periods (scale_move.h), each
+ * iteration.
  *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
@@ -18,6 +21,8 @@
 #include "period_distribution.h"
 #include "random_source.h"
 #include "shape_density.h"
+#include "scale_move.h"
+#include "shape_move.h"
 #include "shape_step.h"
 #include "sir_event_index.h"
 
@@ -55,6 +60,8 @@ public:
     double log_likelihood() const;
     std::int64_t proposals() const { return proposals_; }
     std::int64_t accepted() const { return accepted_; }
+    std::int64_t shape_moves_accepted() const { return shape_accepted_; }
+    std::int64_t scale_moves_accepted() const { return scale_accepted_; }
 
 private:
     void update_beta(RandomSource &random);
@@ -67,9 +74,13 @@ private:
     PeriodDistribution period_;
     SirPriors priors_;
     SirMoveOptions options_;
+    ShapeMove shape_move_;
+    ScaleMove scale_move_;
     std::int64_t iterations_ = 0;
     std::int64_t proposals_ = 0;
     std::int64_t accepted_ = 0;
+    std::int64_t shape_accepted_ = 0;
+    std::int64_t scale_accepted_ = 0;
 };
 
 }  // namespace labelled

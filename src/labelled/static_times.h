@@ -15,6 +15,7 @@ public:
     explicit StaticTimes(std::vector<double> times);
 
     int size() const { return static_cast<int>(sorted_.size()); }
+    double at(int m) const { return sorted_[m]; }
     /* Number of times strictly before t, and at or before t. */
     int count_before(double t) const;
     int count_at_or_before(double t) const;
