@@ -148,9 +148,14 @@ labelled_seir_fit <- function(native, model, run, removals, susceptibles,
                    weibull = weibull_mean_period))
   fit <- new_contagium_fit(native, layout, run, removals = removals,
                            susceptibles = susceptibles, origin = origin,
-                           proposals = sum(native$proposals), latent = latent)
-  fit$accepted <- sum(native$accepted)
-  fit$acceptance_rate <- fit$accepted / sum(native$proposals)
+                           proposals = sum(native$proposals[1:2]),
+                           latent = latent)
+  # The moves of single cases (joint and latent), as for SIR fits.
+  fit$accepted <- sum(native$accepted[1:2])
+  fit$acceptance_rate <- fit$accepted / sum(native$proposals[1:2])
+  fit$moves <- rbind(proposed = native$proposals, accepted = native$accepted)
+  colnames(fit$moves) <- c("joint", "latent", "scale_latent",
+                           "scale_infectious", "split")
   fit$infection_times <- native$infectionTimes + origin
   fit$latency_times <- native$onsetTimes + origin
   fit$engine <- "labelled"

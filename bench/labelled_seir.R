@@ -88,9 +88,9 @@ for (size in c(1000, 10000)) {
   evaluations <- if (size > 5000) 200 else 2000
   # The native evaluation alone, without the R checks around it.
   evaluate <- function() {
-    .Call(contagium:::C_labelled_seir_loglik, h$infection, h$onset,
-          h$removal, as.integer(population), 2 / population, c(0, 1, 1),
-          c(0, 1, 1))
+    .Call(contagium:::C_labelledLoglikSEIR, h$infection, h$onset,
+          h$removal, as.double(population), c(0, 1, 1, 0), c(0, 1, 1),
+          2 / population)
   }
   evaluation_time <- system.time(for (k in seq_len(evaluations))
     evaluate())[["elapsed"]] / evaluations

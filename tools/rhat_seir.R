@@ -1,4 +1,4 @@
-# Four default runs of seir_mcmc() (seeds 1 to 4) on an outbreak simulated
+# Four default runs of seir_mcmc() (seeds 1 to 4) on a major outbreak simulated
 # with an estimated-latent-rate model, R0 about 4: R-hat of each parameter
 # across the runs (posterior::rhat) and whether the pooled 95% intervals
 # cover the truth. Run by hand from the package root:
@@ -7,9 +7,9 @@
 suppressPackageStartupMessages(library(contagium))
 args <- commandArgs(trailingOnly = TRUE)
 engine <- if (length(args)) args[1] else "labelled"
-set.seed(2026)
+set.seed(1)
 epi <- simulate_seir(200, beta = 0.01, latent = latent_exponential(mean = 2),
-                     rate = 0.5)
+                     rate = 0.5, min_cases = 50)
 cat(sprintf("%d cases\n", length(epi$removal_times)))
 truth <- c(beta = 0.01, delta = 0.5, gamma = 0.5)
 started <- proc.time()[["elapsed"]]

@@ -11,7 +11,7 @@ SeirEventIndex::SeirEventIndex(const std::vector<double> &infections,
                                double population)
     : infections_(infections), onsets_(onsets), removals_(removals),
       removal_by_case_(removals), population_(population),
-      count_(infections.size(), 0), log_table_(infections.size() + 2, 0.0),
+      log_table_(infections.size() + 2, 0.0),
       pressure_(0), sum_log_counts_(0), zero_counts_(0)
 {
     for (std::size_t c = 1; c < log_table_.size(); c++) {
@@ -25,10 +25,11 @@ void SeirEventIndex::refresh()
     const int n = cases();
     sum_log_counts_ = 0;
     zero_counts_ = 0;
-    for (int c = 0; c < n; c++) {
-        const double t = infections_.time_of(c);
-        count_[c] = onsets_.count_before(t) - removals_.count_before(t);
-        if (count_[c] > 0) sum_log_counts_ += log_count(count_[c]);
+    for (int p = 0; p < n; p++) {
+        const double t = infections_.time_at(p);
+        const int count = onsets_.count_before(t) - removals_.count_before(t);
+        infections_.set_value_at(p, count);
+        if (count > 0) sum_log_counts_ += log_count(count);
         else zero_counts_++;
     }
     pressure_ = seir_terms_from_scratch(infections_.by_case(),
@@ -55,7 +56,7 @@ SeirMoveEffect SeirEventIndex::evaluate_infection(int c, double t) const
      * is that of the others. */
     const double infectious = integral_of_count(onsets_, lo, hi) -
                               removals_.integral_of_count(lo, hi);
-    const int old_count = count_[c];
+    const int old_count = count(c);
     const int new_count = onsets_.count_before(t) - removals_.count_before(t);
     return SeirMoveEffect{c, false, t,
                           earlier ? -infectious : infectious,
@@ -73,11 +74,13 @@ SeirMoveEffect SeirEventIndex::evaluate_onset(int c, double t) const
      * earlier onset, and no longer after a later one. */
     const int first = infections_.count_at_or_before(lo);
     const int last = infections_.count_at_or_before(hi);
+    const double *times = infections_.times_data();
+    const int *counts = infections_.values_data();
     double log_change = 0, later = 0;
     int zero_change = 0;
     for (int p = first; p < last; p++) {
-        later += hi - infections_.time_at(p);
-        const int before = count_[infections_.case_at(p)];
+        later += hi - times[p];
+        const int before = counts[p];
         const int after = before + step;
         log_change += log_count(after) - log_count(before);
         zero_change += (after == 0) - (before == 0);
@@ -87,7 +90,7 @@ SeirMoveEffect SeirEventIndex::evaluate_onset(int c, double t) const
      * before lo and counted among them. */
     const double susceptible = population_ * width - (first * width + later);
     return SeirMoveEffect{c, true, t, earlier ? susceptible : -susceptible,
-                          log_change, zero_change, count_[c]};
+                          log_change, zero_change, 0};
 }
 
 void SeirEventIndex::apply(const SeirMoveEffect &effect)
@@ -98,15 +101,13 @@ void SeirEventIndex::apply(const SeirMoveEffect &effect)
         const bool earlier = t < a;
         const double lo = earlier ? t : a, hi = earlier ? a : t;
         const int step = earlier ? 1 : -1;
-        const int first = infections_.count_at_or_before(lo);
-        const int last = infections_.count_at_or_before(hi);
-        for (int p = first; p < last; p++) {
-            count_[infections_.case_at(p)] += step;
-        }
-        onsets_.move(c, t);
+        infections_.add_to_values(infections_.count_at_or_before(lo),
+                                  infections_.count_at_or_before(hi), -1,
+                                  step);
+        onsets_.move(c, onsets_.position_of(c), t, 0);
     } else {
-        count_[c] = effect.new_count;
-        infections_.move(c, effect.time);
+        infections_.move(c, infections_.position_of(c), effect.time,
+                         effect.new_count);
     }
     pressure_ += effect.pressure_change;
     sum_log_counts_ += effect.log_count_change;

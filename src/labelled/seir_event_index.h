@@ -5,7 +5,8 @@
  * terms of seir_terms.h, kept up to date move by move.
  *
  * Invariants, restored by every apply():
- *   count_[j] = onsets strictly before I_j - removals strictly before I_j;
+ *   the integer kept beside infection j in infections_ is its count c_j =
+ *   onsets strictly before I_j - removals strictly before I_j;
  *   pressure_, sum_log_counts_ and zero_counts_ equal what
  *   seir_terms_from_scratch() gives for the current times, up to rounding;
  *   I_j < M_j <= R_j for every case (the caller proposes only such moves).
@@ -52,11 +53,15 @@ public:
     double infection_time(int c) const { return infections_.time_of(c); }
     double onset_time(int c) const { return onsets_.time_of(c); }
     double removal_time(int c) const { return removal_by_case_[c]; }
-    int count(int c) const { return count_[c]; }
-    std::vector<double> infection_times() const {
+    int count(int c) const {
+        return infections_.value_at(infections_.position_of(c));
+    }
+    const std::vector<double> &infection_times() const {
         return infections_.by_case();
     }
-    std::vector<double> onset_times() const { return onsets_.by_case(); }
+    const std::vector<double> &onset_times() const {
+        return onsets_.by_case();
+    }
     const std::vector<double> &removal_times() const {
         return removal_by_case_;
     }
@@ -91,7 +96,6 @@ private:
     StaticTimes removals_;
     std::vector<double> removal_by_case_;
     double population_;
-    std::vector<int> count_;
     std::vector<double> log_table_;  /* log 0..n, log 0 stored as 0 */
     double pressure_;
     double sum_log_counts_;

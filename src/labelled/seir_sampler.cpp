@@ -1,6 +1,7 @@
 #include "seir_sampler.h"
 
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 namespace contagium {
@@ -9,6 +10,16 @@ namespace labelled {
 namespace {
 /* Iterations between two refreshes of the running likelihood terms. */
 const std::int64_t REFRESH_EVERY = 100;
+/* Step sizes of the scale moves: small ones near the mode, large ones
+ * through a long tail. */
+const double SCALE_STEPS[] = {0.05, 0.3, 1.5};
+const double PI = 3.14159265358979323846;
+const int SCALE_TRIES = 1;
+
+double log_gamma_prior(double x, const GammaPrior &prior)
+{
+    return (prior.shape - 1) * std::log(x) - prior.rate * x;
+}
 }
 
 SeirSampler::SeirSampler(const std::vector<double> &infections,
@@ -143,8 +154,109 @@ void SeirSampler::move_latent(int c, RandomSource &random)
     }
 }
 
+void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
+                             RandomSource &random)
+{
+    const int k = static_cast<int>(kind);
+    proposals_[2 + k]++;
+    const int n = index_.cases();
+    const double z = std::sqrt(-2 * std::log(random.uniform())) *
+                     std::cos(2 * PI * random.uniform());
+    const double s = std::exp(sigma * z);
+    std::vector<double> infections = index_.infection_times();
+    std::vector<double> onsets = index_.onset_times();
+    const std::vector<double> &removals = index_.removal_times();
+    std::vector<double> new_infections(infections), new_onsets(onsets);
+    for (int c = 0; c < n; c++) {
+        const double l = onsets[c] - infections[c];
+        const double d = removals[c] - onsets[c];
+        switch (kind) {
+        case ScaledPeriods::latent:
+            new_infections[c] = onsets[c] - s * l;
+            break;
+        case ScaledPeriods::infectious:
+            new_onsets[c] = removals[c] - s * d;
+            new_infections[c] = new_onsets[c] - l;
+            break;
+        case ScaledPeriods::split:
+            new_onsets[c] = infections[c] + s * l;
+            break;
+        }
+        if (!(new_infections[c] < new_onsets[c] &&
+              new_onsets[c] < removals[c])) {
+            return;
+        }
+    }
+    /* Rates that follow the periods: an estimated latent rate when the
+     * latent periods scale by s, the infectious rate (theta) by the ratio
+     * of its statistic. */
+    LatentDistribution latent = latent_;
+    PeriodDistribution period = period_;
+    double log_jacobian = 0;
+    if (kind != ScaledPeriods::infectious) {
+        log_jacobian += n * std::log(s);
+        if (options_.latent_estimated) {
+            latent.rate = latent_.rate / s;
+            log_jacobian -= std::log(s);
+        }
+    }
+    if (kind != ScaledPeriods::latent) {
+        double statistic = 0, new_statistic = 0;
+        for (int c = 0; c < n; c++) {
+            statistic += period_.rate_statistic(removals[c] - onsets[c]);
+            new_statistic +=
+                period_.rate_statistic(removals[c] - new_onsets[c]);
+        }
+        period.rate = period_.rate * statistic / new_statistic;
+        log_jacobian += std::log(statistic / new_statistic);
+        if (kind == ScaledPeriods::infectious) log_jacobian += n * std::log(s);
+    }
+    SeirTerms terms = seir_terms_from_scratch(new_infections, new_onsets,
+                                              removals, index_.population());
+    if (!terms.feasible()) return;
+    /* beta follows the pressure, beta' = beta P / P': the infection part
+     * of the likelihood then changes only through the counts and
+     * (P / P')^(n - 1), and the Jacobian gains P / P'. */
+    const SeirTerms now = index_.terms();
+    const double beta = beta_ * now.pressure / terms.pressure;
+    double log_ratio = log_jacobian + terms.sum_log_counts -
+                       now.sum_log_counts +
+                       n * std::log(now.pressure / terms.pressure) +
+                       log_gamma_prior(beta, priors_.beta) -
+                       log_gamma_prior(beta_, priors_.beta) +
+                       log_gamma_prior(period.rate, priors_.rate) -
+                       log_gamma_prior(period_.rate, priors_.rate);
+    if (options_.latent_estimated) {
+        log_ratio += log_gamma_prior(latent.rate, priors_.latent_rate) -
+                     log_gamma_prior(latent_.rate, priors_.latent_rate);
+    }
+    for (int c = 0; c < n; c++) {
+        log_ratio +=
+            latent.log_density(new_onsets[c] - new_infections[c]) -
+            latent_.log_density(onsets[c] - infections[c]) +
+            period.log_density(removals[c] - new_onsets[c]) -
+            period_.log_density(removals[c] - onsets[c]);
+    }
+    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
+    index_ = SeirEventIndex(new_infections, new_onsets, removals,
+                            index_.population());
+    beta_ = beta;
+    latent_ = latent;
+    period_ = period;
+    accepted_[2 + k]++;
+}
+
 void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
+    /* One try of each scale move, with a step drawn from SCALE_STEPS. */
+    auto step = [&random]() { return SCALE_STEPS[random.index(3)]; };
+    for (int t = 0; t < SCALE_TRIES; t++) {
+        if (latent_.family != LatentFamily::fixed) {
+            scale_move(ScaledPeriods::latent, step(), random);
+            scale_move(ScaledPeriods::split, step(), random);
+        }
+        scale_move(ScaledPeriods::infectious, step(), random);
+    }
     update_beta(random);
     update_latent(random, shape_step);
     update_period(random, shape_step);

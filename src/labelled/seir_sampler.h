@@ -18,6 +18,26 @@
  * decides. A proposal that leaves an infection after the earliest without
  * an infectious case has likelihood zero and is rejected.
  *
+ * Those moves change one case at a time while the rates follow the
+ * periods, and the data leave a long ridge: latent time traded against
+ * infectious time, and short infectious periods against a large beta
+ * (R0 stays). Scale moves cross it, one try of each per iteration (the
+ * first and last unless the latent period is fixed), with s = exp(sigma Z):
+ *   latent:     L' = s L with every onset kept (I' = M - L');
+ *   infectious: D' = s D with every latent period kept (M' = R - D',
+ *               I' = M' - L);
+ *   split:      L' = s L with every infection kept (M' = I + L',
+ *               D' = R - M').
+ * The rates follow: an estimated latent rate becomes rate / s when the
+ * latent periods scale; the infectious rate (theta) is multiplied by the
+ * ratio of its statistic, sum D / sum D' (sum D^a / sum D'^a); beta by
+ * P / P'. Each map is its own inverse with s -> 1 / s, so with Z
+ * symmetric the move is accepted with the posterior ratio times the
+ * Jacobian: s^n for scaled latent periods (and 1 / s for an estimated
+ * latent rate), s^n for scaled infectious periods, the ratio of the
+ * infectious statistic when the rate changes, and P / P'. Each try scores
+ * the proposed history from scratch.
+ *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
  */
@@ -70,7 +90,8 @@ public:
     const PeriodDistribution &period() const { return period_; }
     const SeirEventIndex &index() const { return index_; }
     double log_likelihood() const;
-    /* Joint moves [0] and latent moves [1] proposed and accepted. */
+    /* Joint moves [0], latent moves [1] and scale moves of the latent
+     * [2], infectious [3] and split [4] kinds proposed and accepted. */
     std::int64_t proposals(int kind) const { return proposals_[kind]; }
     std::int64_t accepted(int kind) const { return accepted_[kind]; }
 
@@ -80,6 +101,8 @@ private:
     void update_period(RandomSource &random, ShapeStep &shape_step);
     void move_case(int c, RandomSource &random);
     void move_latent(int c, RandomSource &random);
+    enum class ScaledPeriods { latent = 0, infectious = 1, split = 2 };
+    void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
     bool accept(double log_ratio, RandomSource &random) const;
 
     SeirEventIndex index_;
@@ -89,8 +112,8 @@ private:
     SeirPriors priors_;
     SeirMoveOptions options_;
     std::int64_t iterations_ = 0;
-    std::int64_t proposals_[2] = {0, 0};
-    std::int64_t accepted_[2] = {0, 0};
+    std::int64_t proposals_[5] = {0, 0, 0, 0, 0};
+    std::int64_t accepted_[5] = {0, 0, 0, 0, 0};
 };
 
 }  // namespace labelled

@@ -26,11 +26,13 @@ test_that("the kept log-likelihood equals a from-scratch evaluation", {
     truth <- if (is.null(case$latent$mean)) latent_exponential(mean = 1.5)
              else case$latent
     epi <- small_outbreak(truth, case$period)
-    # 1,500 sweeps of about 30 cases, two moves per case: thousands of
-    # moves between the first and the last kept draw.
+    # 1,500 sweeps of about 30 cases, two moves per case. The running
+    # terms are refreshed from scratch every 100 sweeps and whenever a
+    # scale move is accepted, so draws are kept off that grid: about 60
+    # single-case moves since the last refresh at the least.
     fit <- seir_mcmc(epi$removal_times, 40, latent = case$latent,
                      period = case$period, iterations = 1500, burn_in = 0,
-                     thin = 100, keep_times = TRUE, seed = 9)
+                     thin = 97, keep_times = TRUE, seed = 9)
     draws <- as.matrix(fit$chains)
     for (k in seq_len(nrow(draws))) {
       p <- draws[k, ]
@@ -49,6 +51,21 @@ test_that("the kept log-likelihood equals a from-scratch evaluation", {
     }
     expect_gt(fit$acceptance_rate, 0.01)
   }
+})
+
+test_that("the event index keeps its terms through thousands of moves", {
+  set.seed(8)
+  epi <- simulate_seir(150, beta = 0.02, latent = latent_exponential(mean = 1),
+                       rate = 0.5, min_cases = 80)
+  check <- .Call(C_labelledMovesCheckSEIR, epi$infection_times,
+                 epi$latency_times, epi$removal_times, 151, 6L, 2000L, 1)
+  # Relative differences of the pressure and of the sum of log counts,
+  # zero counts, moves kept (many) and the worst count per batch.
+  expect_true(all(check[, 1] < 1e-9))
+  expect_true(all(check[, 2] < 1e-9))
+  expect_true(all(check[, 3] == 0))
+  expect_true(all(check[, 4] > 200))
+  expect_true(all(check[, 5] == 0))
 })
 
 # Two cases, removed at 0 and 1.5 among N = 4, with a fixed latent period
