@@ -9,8 +9,9 @@
 #   chain), so that the chains of one fit begin apart;
 # * `progress(k)` reports k more iterations done (an engine that runs in
 #   chunks calls it after each; others once at the end).
-# Its per-case results (`infection_times`, `latency_times` and the draws
-# matrices `infection_draws`, `latency_draws`) are in the sorted case order
+# Its per-case results (`infection_times`, `latency_times`, the draws
+# matrices `infection_draws`, `latency_draws`, and the times of a
+# `final_state`) are in the sorted case order
 # and in days, as the samplers see them; combine_chains() puts them back
 # in the user's order and units.
 # The runner draws all its random numbers from R's generator, which holds
@@ -164,7 +165,6 @@ combine_chains <- function(fits, data) {
     fit$accepted <- unlist(per_chain("accepted"))
     fit$acceptance_rate <- unlist(per_chain("acceptance_rate"))
     fit$native <- per_chain("native")
-    if (!is.null(fit$final_state)) fit$final_state <- per_chain("final_state")
   }
   stacked_draws <- function(name) {
     draws <- per_chain(name)
@@ -175,6 +175,17 @@ combine_chains <- function(fits, data) {
   fit$latency_times <- mean_times("latency_times")
   fit$infection_draws <- stacked_draws("infection_draws")
   fit$latency_draws <- stacked_draws("latency_draws")
+  # A chain's last state, for continuing it through `init`: one per chain.
+  if (!is.null(fit$final_state)) {
+    states <- lapply(per_chain("final_state"), function(state) {
+      for (name in intersect(c("infection_times", "latency_times"),
+                             names(state))) {
+        state[[name]] <- in_user_time(state[[name]], data)
+      }
+      state
+    })
+    fit$final_state <- if (length(states) == 1L) states[[1]] else states
+  }
   fit$removals <- data$clock$from_days(data$days)
   fit$clock <- data$clock
   fit$n_chains <- length(fits)

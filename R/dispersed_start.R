@@ -1,7 +1,8 @@
 # Random starting states for the chains of one fit, drawn from R's
 # generator (each chain's own stream), spread out so that chains that have
-# not converged disagree: infectious periods drawn over a range of ten times
-# either side of the data's scale, each case's period varied around it.
+# not converged disagree: a typical infectious period drawn on a log scale
+# between a tenth of the mean gap between removals and their whole span,
+# each case's period varied around it.
 
 # A whole number for the ARMS generator, taken from the chain's stream so
 # that every chain's shape draws are reproducible and distinct.
@@ -16,8 +17,12 @@ dispersed_sir_times <- function(shifted, bounds, longest, attempts = 100L) {
   n <- length(shifted)
   for (attempt in seq_len(attempts)) {
     scale <- exp(stats::runif(1, log(longest / (10 * n)), log(longest)))
-    d <- pmin(scale * exp(stats::rnorm(n, sd = 0.5)), longest)
-    times <- start_with_period(shifted, bounds, d)
+    # Sorted, the wished-for infection times stay ascending, so that long
+    # periods survive the bounds instead of being squeezed between
+    # neighbours.
+    wanted <- sort(shifted - pmin(scale * exp(stats::rnorm(n, sd = 0.5)),
+                                  longest))
+    times <- start_with_period(shifted, bounds, shifted - wanted)
     if (start_is_valid(times, shifted, bounds)) return(times)
   }
   NULL

@@ -50,8 +50,8 @@ fit_draws_array <- function(fit) {
 #' @param x A `contagium_fit`.
 #' @param ... Ignored.
 #' @return `as_draws_array()` and `as_draws()` a `draws_array`,
-#'   `as_draws_df()` a `draws_df`, `as.mcmc.list()` a [coda::mcmc.list()]
-#'   with one [coda::mcmc()] per chain.
+#'   `as_draws_df()` a `draws_df`, `coda::as.mcmc.list()` a
+#'   [coda::mcmc.list()] with one [coda::mcmc()] per chain.
 #' @examples
 #' fit <- sir_mcmc(abakaliki$removal_day, 119, iterations = 4000,
 #'                 chains = 2, seed = 1)

@@ -78,8 +78,9 @@ reproduction_number <- function(object) {
 #'   Positive quantities whose draws span more than two orders of magnitude
 #'   are drawn on a log axis.
 #' @param digits Significant digits to print.
-#' @param ... For `plot`, the options of the `"predictive"` and `"curve"`
-#'   pages named under `which`; otherwise ignored.
+#' @param ... For `plot`, the options of the page drawn: `simulations`,
+#'   `nsim` and `seed` for `"predictive"`, `width` and `level` for
+#'   `"curve"` (none for the other pages); ignored by the other methods.
 #' @return `summary` returns an object of class `summary.contagium_fit`
 #'   with the table `statistics`; `as.mcmc` the chains (a [coda::mcmc()]
 #'   object for one chain, a [coda::mcmc.list()] for several); `print` and
@@ -101,12 +102,13 @@ print.contagium_fit <- function(x, digits = 4, ...) {
   chains <- chain_list(x)
   cat(sprintf("%s epidemic, %s infectious periods (%s)\n", x$model,
               x$period, x$sampler))
-  cat(sprintf("%d cases, %d susceptibles; %d iterations, %d burn-in, thin %d: %d draws%s\n",
+  per_chain <- if (length(chains) > 1L) {
+    sprintf(" in each of %d chains", length(chains))
+  } else ""
+  cat(sprintf(paste0("%d cases, %d susceptibles; %d iterations, %d burn-in,",
+                     " thin %d: %d draws%s\n"),
               length(x$removals), x$susceptibles, x$run$iterations,
-              x$run$burn_in, x$run$thin, coda::niter(chains),
-              if (length(chains) > 1L) {
-                sprintf(" in each of %d chains", length(chains))
-              } else ""))
+              x$run$burn_in, x$run$thin, coda::niter(chains), per_chain))
   if (!is.null(x$latent)) {
     cat(sprintf("Latent periods: %s\n", format(x$latent)))
   }
@@ -148,7 +150,8 @@ summary.contagium_fit <- function(object, probs = c(0.025, 0.5, 0.975),
 #' @rdname contagium_fit
 #' @export
 print.summary.contagium_fit <- function(x, digits = 4, ...) {
-  cat(sprintf("%s epidemic, %s infectious periods: %d posterior draws from %d chain%s\n\n",
+  cat(sprintf(paste0("%s epidemic, %s infectious periods: %d posterior ",
+                     "draws from %d chain%s\n\n"),
               x$model, x$period, x$draws, x$chains,
               if (x$chains > 1L) "s" else ""))
   print(signif(x$statistics, digits))
@@ -171,7 +174,7 @@ plot.contagium_fit <- function(x, which = "trace", ...) {
 }
 
 # The pages plot.contagium_fit() can draw, by name: each a function of the
-# fit that draws one page.
+# fit (and of the further arguments of plot()) that draws one page.
 fit_plots <- list(
   trace = function(fit, ...) plot_chains(fit, trace_panel),
   density = function(fit, ...) plot_chains(fit, density_panel),

@@ -69,15 +69,7 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
     labelled_seir_fit(native, model, run, data$sorted, susceptibles, origin,
                       latent, keep_times, priors$priors)
   }
-  fit <- sample_chains(runner, chains, seed, run, data)
-  in_user_units <- function(state) {
-    state$infection_times <- in_user_time(state$infection_times, data)
-    state$latency_times <- in_user_time(state$latency_times, data)
-    state
-  }
-  fit$final_state <- if (chains == 1L) in_user_units(fit$final_state) else
-    lapply(fit$final_state, in_user_units)
-  fit
+  sample_chains(runner, chains, seed, run, data)
 }
 
 # What the native run needs to know of the latent model, and the chains

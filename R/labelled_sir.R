@@ -210,12 +210,5 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
                             shape = state$shape)
     fit
   }
-  fit <- sample_chains(runner, chains, seed, run, data)
-  in_user_units <- function(state) {
-    state$infection_times <- in_user_time(state$infection_times, data)
-    state
-  }
-  fit$final_state <- if (chains == 1L) in_user_units(fit$final_state) else
-    lapply(fit$final_state, in_user_units)
-  fit
+  sample_chains(runner, chains, seed, run, data)
 }

@@ -355,19 +355,19 @@ run_sampler <- function(layout, removals, susceptibles, settings, priors,
                  as.integer(burn_in + 1L), as.integer(thin), as.integer(kept))
 }
 
-# The run length; NULL arguments take the engine's `defaults`: a list of
-# fixed defaults, or a function of the iterations (so that a shorter run
-# keeps its burn-in in proportion).
+# The ordered samplers' run lengths when the user leaves them NULL.
+ordered_run_defaults <- list(iterations = 100000L, burn_in = 10000L,
+                             thin = 10L)
+
+# The run length; NULL arguments take the engine's `defaults`, except that
+# a run shorter than ten times the default burn-in burns in a tenth of its
+# iterations.
 check_run_length <- function(iterations, burn_in, thin,
                              defaults = ordered_run_defaults) {
-  if (is.list(defaults)) {
-    fixed <- defaults
-    defaults <- function(iterations) fixed
-  }
-  if (is.null(iterations)) iterations <- defaults(NULL)$iterations
+  if (is.null(iterations)) iterations <- defaults$iterations
   iterations <- check_whole(iterations, "iterations", min = 1)
-  if (is.null(burn_in)) burn_in <- defaults(iterations)$burn_in
-  if (is.null(thin)) thin <- defaults(iterations)$thin
+  if (is.null(burn_in)) burn_in <- min(defaults$burn_in, iterations %/% 10L)
+  if (is.null(thin)) thin <- defaults$thin
   burn_in <- check_whole(burn_in, "burn_in", min = 0)
   thin <- check_whole(thin, "thin", min = 1)
   if (burn_in >= iterations) {
@@ -375,12 +375,4 @@ check_run_length <- function(iterations, burn_in, thin,
              iterations, ") so that some draws are kept")
   }
   list(iterations = iterations, burn_in = burn_in, thin = thin)
-}
-
-# The ordered samplers move one case per iteration: 100000 iterations, a
-# tenth of them burn-in, every tenth kept.
-ordered_run_defaults <- function(iterations) {
-  list(iterations = 100000L,
-       burn_in = if (is.null(iterations)) 10000L else iterations %/% 10L,
-       thin = 10L)
 }

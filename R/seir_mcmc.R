@@ -407,7 +407,10 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
     chain_init <- native_init
     if (dispersed) {
       chain_start <- start
-      if (is.null(init$latency_times)) {
+      # With a known mean and no direct draw the first case's times are
+      # conditioned on: every chain keeps the default ones.
+      first_fixed <- kind == "vSEIR" && !update_first
+      if (is.null(init$latency_times) && !first_fixed) {
         drawn <- dispersed_seir_start(
           shifted, if (kind == "SEIR") max(min_latent, span / n) else m,
           limits, estimated = kind == "SEIR", min_latent = min_latent,

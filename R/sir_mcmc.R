@@ -113,7 +113,8 @@
 #'   `floor((iterations - burn_in) / thin)` draws. `NULL` takes the
 #'   engine's default: for the labelled engine 11000 sweeps, a burn-in of
 #'   1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
-#'   of a tenth of the iterations (10000) and thin 10.
+#'   of 10000 and thin 10. A shorter run given without `burn_in` burns in
+#'   a tenth of its iterations when that is less than the default.
 #' @param priors Named list of priors; each gamma prior is a pair
 #'   `c(shape, rate)` of non-negative numbers. The labelled engine takes
 #'   the same priors except `theta` (its index case has a flat prior).
@@ -198,7 +199,9 @@
 #' with `progressr::with_progress(fit <- sir_mcmc(...))` or
 #' `progressr::handlers(global = TRUE)`. When a run stops early (an error
 #' in a chain, or the user interrupts), chains still running in worker
-#' sessions on this machine are interrupted as well.
+#' sessions on this machine are stopped: those sessions are ended and the
+#' plan's workers started afresh, so the plan stays usable. Chains running
+#' on other machines go on to their end, unread.
 #' @param keep_times If `TRUE` (labelled engine), keep the infection times
 #'   of every kept draw in `infection_draws` (see Value), for
 #'   [epidemic_curve()]. They take 8 bytes per case and kept draw: 10000
@@ -357,7 +360,8 @@ sir_mcmc <- function(removals, susceptibles,
 
   # Proposals for a case removed first reach down to an earliest time below
   # the start; chains that start apart share one such bound, below every
-  # start they can draw, so that they target the same posterior.
+  # start they can draw (no period longer than `span`), so that they target
+  # the same posterior.
   span <- max(diff(range(shifted)), 1)
   lowest_start <- min(bounds[1], 0) - span
   earliest <- if (chains == 1L || !is.null(given_times)) {
@@ -377,9 +381,10 @@ sir_mcmc <- function(removals, susceptibles,
     if (dispersed) {
       arms_seed(stream_integer())
       chain_times <- times
-      if (is.null(given_times)) {
-        drawn <- dispersed_sir_times(shifted, bounds,
-                                     longest = -lowest_start)
+      # Times that are not sampled are conditioned on: every chain keeps
+      # the same.
+      if (is.null(given_times) && update_infection_times) {
+        drawn <- dispersed_sir_times(shifted, bounds, longest = span)
         if (!is.null(drawn)) chain_times <- drawn
       }
       chain_init <- start_values(chain_times,

@@ -6,8 +6,9 @@
 # one that maximises the Markov SIR likelihood profiled over beta and gamma.
 
 # Infection times with period d (one for all cases, or one per case) where
-# possible: case j is infected at removal - d unless that falls outside (previous infection, bound), in which
-# case it goes halfway into that interval. Times increase strictly, and with
+# possible: case j is infected at removal - d unless that falls outside
+# (previous infection, bound), in which case it goes halfway into that
+# interval. Times increase strictly, and with
 # the default bounds every infection finds the previous case infectious.
 start_with_period <- function(shifted, bounds, d) {
   n <- length(shifted)

@@ -17,5 +17,6 @@ parallel <- system.time(b <- run())[["elapsed"]]
 future::plan(future::sequential)
 
 stopifnot(identical(a$chains, b$chains))
-cat(sprintf("sequential %.2f s, multisession (4 workers) %.2f s: %.2f times faster\n",
+cat(sprintf(paste("sequential %.2f s, multisession (4 workers) %.2f s:",
+                  "%.2f times faster\n"),
             sequential, parallel, sequential / parallel))

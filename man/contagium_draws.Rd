@@ -23,8 +23,8 @@
 }
 \value{
 \code{as_draws_array()} and \code{as_draws()} a \code{draws_array},
-\code{as_draws_df()} a \code{draws_df}, \code{as.mcmc.list()} a \code{\link[coda:mcmc.list]{coda::mcmc.list()}}
-with one \code{\link[coda:mcmc]{coda::mcmc()}} per chain.
+\code{as_draws_df()} a \code{draws_df}, \code{coda::as.mcmc.list()} a
+\code{\link[coda:mcmc.list]{coda::mcmc.list()}} with one \code{\link[coda:mcmc]{coda::mcmc()}} per chain.
 }
 \description{
 Converts the chains of a \code{\link[=sir_mcmc]{sir_mcmc()}} or \code{\link[=seir_mcmc]{seir_mcmc()}} fit to the draws

@@ -24,8 +24,9 @@
 
 \item{digits}{Significant digits to print.}
 
-\item{...}{For \code{plot}, the options of the \code{"predictive"} and \code{"curve"}
-pages named under \code{which}; otherwise ignored.}
+\item{...}{For \code{plot}, the options of the page drawn: \code{simulations},
+\code{nsim} and \code{seed} for \code{"predictive"}, \code{width} and \code{level} for
+\code{"curve"} (none for the other pages); ignored by the other methods.}
 
 \item{probs}{Quantiles to report.}
 

@@ -51,7 +51,8 @@ discard, and keep every \code{thin}-th of the rest: each chain keeps
 \code{floor((iterations - burn_in) / thin)} draws. \code{NULL} takes the
 engine's default: for the labelled engine 11000 sweeps, a burn-in of
 1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
-of a tenth of the iterations (10000) and thin 10.}
+of 10000 and thin 10. A shorter run given without \code{burn_in} burns in
+a tenth of its iterations when that is less than the default.}
 
 \item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
 \code{infection_rate} for \eqn{\beta}{beta} (default \code{c(0.001, 0.001)}).
@@ -282,7 +283,9 @@ finished chain, and is silent unless the user asks for it, for example
 with \code{progressr::with_progress(fit <- sir_mcmc(...))} or
 \code{progressr::handlers(global = TRUE)}. When a run stops early (an error
 in a chain, or the user interrupts), chains still running in worker
-sessions on this machine are interrupted as well.
+sessions on this machine are stopped: those sessions are ended and the
+plan's workers started afresh, so the plan stays usable. Chains running
+on other machines go on to their end, unread.
 }
 
 \examples{

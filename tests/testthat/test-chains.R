@@ -97,7 +97,7 @@ test_that("random SIR starts are possible histories, spread apart", {
       expect_true(min(times) >= min(case$bounds[1], 0) - span)
       mean(x - times)
     })
-    expect_gt(max(periods) / min(periods), 2)
+    expect_gt(max(periods) / min(periods), 5)
   }
 })
 
@@ -135,7 +135,8 @@ test_that("a short run warns, naming the parameters that have not converged", {
                  "R-hat above 1.01 for beta, gamma.*Run more `iterations`")
   expect_warning(ordered_seir_mcmc(r, 119, latent = latent_fixed(10),
                            iterations = 300, burn_in = 10, seed = 1),
-                 "(R-hat above 1.01|bulk effective sample size below 400) for beta")
+                 paste("(R-hat above 1.01|bulk effective sample size below",
+                       "400) for beta"))
   # With the times held fixed the rates are independent Gibbs draws: the
   # chains mix at once and nothing is said.
   start <- r - 5
@@ -232,4 +233,60 @@ test_that("chains from random starts pool to the exact posterior", {
   expect_true(all(abs(statistics[, "mean"] - exact) < 4 * error),
               label = paste(format(statistics[, "mean"]), "vs",
                             format(exact), collapse = "; "))
+})
+
+test_that("times that are not sampled stay the same in every chain", {
+  # They are conditioned on, so a chain that started elsewhere would
+  # target another posterior.
+  runs <- list(
+    function(chains) {
+      ordered_sir_mcmc(r, 119, iterations = 200, burn_in = 10,
+               update_infection_times = FALSE, chains = chains, seed = 1)
+    },
+    function(chains) {
+      ordered_seir_mcmc(r, 119, latent = latent_exponential(mean = 5),
+                update_first = FALSE, iterations = 200, burn_in = 10,
+                chains = chains, seed = 1)
+    }
+  )
+  for (run in runs) {
+    one <- run(1L)
+    several <- run(3L)
+    first <- if (is.null(one$latency_times)) one$infection_times[1] else
+      one$latency_times[1]
+    again <- if (is.null(several$latency_times)) {
+      several$infection_times[1]
+    } else {
+      several$latency_times[1]
+    }
+    expect_equal(again, first)
+  }
+  fixed <- runs[[1]](3L)
+  expect_equal(fixed$infection_times, runs[[1]](1L)$infection_times)
+})
+
+test_that("sir_mcmc() and seir_mcmc() share their run-length defaults", {
+  fits <- list(
+    sir = function(...) ordered_sir_mcmc(r, 119, chains = 1, ...),
+    seir = function(...) {
+      ordered_seir_mcmc(r, 119, latent = latent_fixed(10), chains = 1, ...)
+    }
+  )
+  for (name in names(fits)) {
+    full <- fits[[name]]()
+    expect_identical(full$run, list(iterations = 100000L, burn_in = 10000L,
+                                    thin = 10L), label = name)
+    expect_identical(coda::niter(full$chains), 9000L, label = name)
+    short <- fits[[name]](iterations = 3000)
+    expect_identical(short$run, list(iterations = 3000L, burn_in = 300L,
+                                     thin = 10L), label = name)
+  }
+  # The labelled engines count sweeps, with defaults of their own.
+  labelled <- list(sir = sir_mcmc(r, 119, chains = 1, iterations = 200),
+                   seir = seir_mcmc(r, 119, chains = 1, iterations = 200))
+  for (name in names(labelled)) {
+    expect_identical(labelled[[name]]$run,
+                     list(iterations = 200L, burn_in = 20L, thin = 1L),
+                     label = name)
+  }
 })

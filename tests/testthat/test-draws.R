@@ -14,7 +14,7 @@ fits <- local({
   )
 })
 
-test_that("draws hold every chain, R0, the mean period and the log-likelihood", {
+test_that("draws hold each chain, R0, the mean period, the log-likelihood", {
   for (name in names(fits)) {
     fit <- fits[[name]]
     chains <- contagium:::chain_list(fit)
@@ -28,9 +28,11 @@ test_that("draws hold every chain, R0, the mean period and the log-likelihood", 
                      c(parameters, derived, "log_likelihood"))
     for (k in seq_along(chains)) {
       chain <- as.matrix(chains[[k]])
-      period <- if (fit$period == "exponential") 1 / chain[, "gamma"] else
-        if (fit$period == "gamma") chain[, "shape"] / chain[, "theta"] else
-          gamma(1 + 1 / chain[, "shape"]) * chain[, "theta"]^(-1 / chain[, "shape"])
+      a <- if (fit$period == "exponential") 1 else chain[, "shape"]
+      period <- switch(fit$period,
+                       exponential = 1 / chain[, "gamma"],
+                       gamma = a / chain[, "theta"],
+                       weibull = gamma(1 + 1 / a) * chain[, "theta"]^(-1 / a))
       values <- function(variable) unname(unclass(draws)[, k, variable])
       expect_equal(values("beta"), unname(chain[, "beta"]))
       expect_equal(values("R0"), unname(chain[, "beta"] * 119 * period))

@@ -458,7 +458,7 @@ test_that("seir_mcmc refuses bad gamma and Weibull settings by argument", {
   expect_error(ordered_seir_mcmc(c(0, 1, 2, 3, 5, 5), 10, latent = latent_fixed(0.5),
                          period = "gamma", iterations = 10, burn_in = 1,
                          init = list(latency_times = c(-1.5, -0.5, 0.5, 1.5,
-                                                       3.5, 5)), chains = 1, thin = 1),
+                                                       3.5, 5))),
                "`init\\$latency_times` gives case 6 no infectious period")
   # A direct draw that cannot reach case 2's infection stops the run.
   expect_error(run(latent = fixed, period = "gamma", update_first = TRUE,

@@ -90,7 +90,7 @@ test_that("times that do not fit the removals are refused by name", {
                "`earliest_infection` must be a numeric vector")
 })
 
-test_that("kept times of every draw come back stacked, in the user's case order", {
+test_that("kept times of every draw come back stacked, in case order", {
   # The engines that keep them hand each chain's draws in sorted order.
   data <- contagium:::removal_data(c(5, 1, 3), "removal", min_length = 2)
   chain_fit <- function(offset) {
@@ -98,7 +98,9 @@ test_that("kept times of every draw come back stacked, in the user's case order"
                                     dimnames = list(NULL, "beta"))),
          log_likelihood = c(-1, -2), accepted = 1L, acceptance_rate = 0.5,
          infection_times = c(0, 2, 4) + offset,
-         infection_draws = rbind(c(0, 2, 4), c(0.5, 2.5, 4.5)) + offset)
+         infection_draws = rbind(c(0, 2, 4), c(0.5, 2.5, 4.5)) + offset,
+         final_state = list(infection_times = c(0.5, 2.5, 4.5) + offset,
+                            infection_rate = offset))
   }
   fit <- contagium:::combine_chains(list(chain_fit(0), chain_fit(10)), data)
   expect_equal(fit$infection_draws,
@@ -106,6 +108,9 @@ test_that("kept times of every draw come back stacked, in the user's case order"
                      c(14.5, 10.5, 12.5)))
   expect_equal(fit$infection_times, c(9, 5, 7))
   expect_null(fit$latency_draws)
+  expect_equal(fit$final_state[[2]],
+               list(infection_times = c(14.5, 10.5, 12.5),
+                    infection_rate = 10))
   expect_equal(fit$log_likelihood, cbind(c(-1, -2), c(-1, -2)))
 })
 

@@ -44,7 +44,8 @@ test_that("seir_mcmc follows set.seed and shifts times back", {
                  iterations = 300, burn_in = 50, chains = 1, thin = 1)
   set.seed(4)
   b <- ordered_seir_mcmc(abakaliki$removal_day + 100, 119,
-                 latent = latent_fixed(10), iterations = 300, burn_in = 50, chains = 1, thin = 1)
+                 latent = latent_fixed(10), iterations = 300, burn_in = 50,
+                 chains = 1, thin = 1)
   expect_identical(as.matrix(a$chains), as.matrix(b$chains))
   expect_equal(b$latency_times, a$latency_times + 100)
   expect_equal(b$infection_times, a$latency_times + 90)

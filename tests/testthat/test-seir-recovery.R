@@ -22,7 +22,8 @@ recovery <- function(seed, latent, simulated = latent) {
   }
   set.seed(seed)
   fit <- ordered_seir_mcmc(r, susceptibles = 250, latent = latent,
-                   iterations = 20000, burn_in = 5000, init = init, chains = 1, thin = 1)
+                   iterations = 20000, burn_in = 5000, init = init,
+                   chains = 1, thin = 1)
   expect_gt(length(r), 150)
   statistics <- summary(fit)$statistics
   truth <- c(beta = 0.008, delta = 0.5, gamma = 1, R0 = 0.008 * 250)

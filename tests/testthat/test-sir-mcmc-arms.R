@@ -22,7 +22,8 @@ test_that("shape_sampler picks the ARMS twins and their shape limits", {
                  "`init\\$infectious_shape` must lie in \\[0.01, 100\\]")
   }
   slice <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = "gamma",
-                    shape_sampler = "slice", iterations = 10, burn_in = 1, chains = 1)
+                    shape_sampler = "slice", iterations = 10, burn_in = 1,
+                    chains = 1)
   expect_identical(slice$sampler, "gammaMH_SIR")
 })
 
@@ -113,7 +114,8 @@ test_that("complete histories: ARMS recovers beta, theta and the shape", {
 
 test_that("bad shape_sampler, seed and ARMS priors are refused by name", {
   r <- abakaliki$removal_day
-  run <- function(...) sir_mcmc(engine = "ordered", r, 119, iterations = 10, burn_in = 1, chains = 1, ...)
+  run <- function(...) sir_mcmc(engine = "ordered", r, 119, iterations = 10, burn_in = 1,
+                                chains = 1, ...)
   expect_error(run(period = "gamma", shape_sampler = "metropolis"),
                "`shape_sampler` must be one of \"slice\", \"arms\"")
   expect_error(run(period = "gamma", shape_sampler = NA),
@@ -148,10 +150,10 @@ test_that("gamma ARMS: cases tied with the first removal need no later one", {
   # All removals equal: the slice samplers cannot bound those cases, the
   # gamma ARMS twin bounds them by their neighbours.
   expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "gamma", iterations = 10,
-                        burn_in = 1, chains = 1), "`removals` must not all be equal")
+                        burn_in = 1), "`removals` must not all be equal")
   expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "weibull",
                         shape_sampler = "arms", iterations = 10,
-                        burn_in = 1, chains = 1), "`removals` must not all be equal")
+                        burn_in = 1), "`removals` must not all be equal")
   fit <- sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "gamma", shape_sampler = "arms",
                   iterations = 200, burn_in = 50, seed = 2, chains = 1)
   expect_false(is.unsorted(fit$infection_times))

@@ -118,7 +118,7 @@ test_that("bad gamma and Weibull settings are refused with the argument", {
   expect_error(run(period = "exponential", init = list(infectious_shape = 1)),
                "`init` has unknown element 'infectious_shape'")
   expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "weibull", iterations = 10,
-                        burn_in = 1, chains = 1), "`removals` must not all be equal")
+                        burn_in = 1), "`removals` must not all be equal")
   # Without infection-time moves the first-infection prior is not used.
   expect_s3_class(run(period = "gamma", priors = list(theta = c(0.5, 1)),
                       update_infection_times = FALSE), "contagium_fit")

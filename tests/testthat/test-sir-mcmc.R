@@ -74,7 +74,8 @@ test_that("sir_mcmc() recovers beta and gamma of a simulated outbreak", {
   # sampler stays in the posterior, which covers the truth.
   fit <- sir_mcmc(engine = "ordered", epi$removal_times, epi$susceptibles, iterations = 30000,
                   burn_in = 5000, thin = 5,
-                  init = list(infection_times = sort(epi$infection_times)), chains = 1)
+                  init = list(infection_times = sort(epi$infection_times)),
+                  chains = 1)
   interval <- summary(fit)$statistics[c("beta", "gamma"), c("2.5%", "97.5%")]
   expect_true(all(interval[, 1] < truth & truth < interval[, 2]))
 })
