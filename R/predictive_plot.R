@@ -85,15 +85,15 @@ plot_curve <- function(fit, curve) {
   blue <- grDevices::adjustcolor("steelblue", 0.3)
   graphics::plot(xlim, c(0, max(incidence$upper, removed)), type = "n",
                  xlab = "time",
-                 ylab = sprintf("cases per %g time unit%s", width,
-                                if (width == 1) "" else "s"),
+                 ylab = if (width == 1) "cases per unit of time" else
+                   sprintf("cases per %g units of time", width),
                  main = "New infections (posterior) and removals (data)")
   graphics::rect(edges[-length(edges)], 0, edges[-1], removed,
                  col = "grey85", border = "grey60")
   step_band(edges, incidence$lower, incidence$upper, red)
   step_line(edges, incidence$mean, col = "firebrick", lwd = 2)
   step_line(edges, incidence$median, col = "firebrick", lty = 3)
-  graphics::legend("topright", c("infections: mean", "median", band_label,
+  graphics::legend("topleft", c("infections: mean", "median", band_label,
                                  "removals"),
                    col = c("firebrick", "firebrick", red, "grey85"),
                    lty = c(1, 3, NA, NA), lwd = c(2, 1, NA, NA),
@@ -105,7 +105,7 @@ plot_curve <- function(fit, curve) {
   step_band(edges, infectious$lower, infectious$upper, blue)
   step_line(edges, infectious$mean, col = "steelblue", lwd = 2)
   step_line(edges, infectious$median, col = "steelblue", lty = 3)
-  graphics::legend("topright", c("mean", "median", band_label),
+  graphics::legend("topleft", c("mean", "median", band_label),
                    col = c("steelblue", "steelblue", blue),
                    lty = c(1, 3, NA), lwd = c(2, 1, NA),
                    pch = c(NA, NA, 15), pt.cex = 2, bty = "n")
