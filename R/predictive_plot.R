@@ -97,7 +97,8 @@ plot_curve <- function(fit, curve) {
                                  "removals"),
                    col = c("firebrick", "firebrick", red, "grey85"),
                    lty = c(1, 3, NA, NA), lwd = c(2, 1, NA, NA),
-                   pch = c(NA, NA, 15, 15), pt.cex = 2, bty = "n")
+                   pch = c(NA, NA, 15, 15), pt.cex = 2, bg = "white",
+                   box.col = "grey80")
 
   graphics::plot(xlim, c(0, max(infectious$upper)), type = "n",
                  xlab = "time", ylab = "infectives",
@@ -108,7 +109,8 @@ plot_curve <- function(fit, curve) {
   graphics::legend("topleft", c("mean", "median", band_label),
                    col = c("steelblue", "steelblue", blue),
                    lty = c(1, 3, NA), lwd = c(2, 1, NA),
-                   pch = c(NA, NA, 15), pt.cex = 2, bty = "n")
+                   pch = c(NA, NA, 15), pt.cex = 2, bg = "white",
+                   box.col = "grey80")
   invisible(fit)
 }
 
