@@ -8,8 +8,10 @@
 #' latent period to its removal; for SIR fits from its infection.
 #'
 #' The curves need the infection times of every kept draw, which the
-#' labelled engine keeps with `keep_times = TRUE` (in `fit$infection_draws`
-#' and, for SEIR fits, `fit$latency_draws`).
+#' labelled engine keeps with `keep_times = TRUE`, and by default for small
+#' outbreaks (in `fit$infection_draws` and, for SEIR fits,
+#' `fit$latency_draws`). Times are in the units of the removals (days for
+#' removals given as dates).
 #'
 #' @param fit A `contagium_fit` holding the infection times of its kept
 #'   draws.

@@ -30,10 +30,11 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
              "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
              "draws are kept")
   }
-  keep_times <- check_flag(keep_times, "keep_times")
   move_fraction <- check_move_fraction(move_fraction)
   seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)
+  keep_times <- resolve_keep_times(keep_times, n, run, chains,
+                                   times_per_case = 2)
   model <- labelled_seir_model(latent, period)
   priors <- labelled_seir_priors(priors, model)
   origin <- data$sorted[1]

@@ -140,7 +140,8 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
   layout <- labelled_layout(period)
   checked <- labelled_priors(layout, priors)
   init <- merge_options(init, empty_options(layout$init_names), "init")
-  keep_times <- check_flag(keep_times, "keep_times")
+  keep_times <- resolve_keep_times(keep_times, length(data$sorted), run,
+                                   chains)
   move_fraction <- check_move_fraction(move_fraction)
 
   origin <- data$sorted[1]

@@ -33,7 +33,8 @@
 #'   removal within each simulation: `simulation` (1 to `nsim`), `draw`
 #'   (the row of the kept posterior draws it used), `case` (1 to the size
 #'   of that epidemic), `infection`, for SEIR fits `latency` (end of the
-#'   latent period), and `removal`, in the time units of the data. The
+#'   latent period), and `removal`, in the time units of the data (days for
+#'   removals given as dates). The
 #'   attribute `parameters` holds the parameters of each simulation (a data
 #'   frame with `simulation`, `draw` and one column per parameter),
 #'   `observed` the observed removal times and `seed` the seed and

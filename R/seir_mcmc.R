@@ -191,7 +191,7 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       infectious_period = c(0, Inf), min_latent_period = 0,
                       earliest_infection = NULL, update_first = NULL,
                       verbose = FALSE, seed = NULL, chains = 4,
-                      keep_times = FALSE, removal_column = "removal", ...) {
+                      keep_times = NULL, removal_column = "removal", ...) {
   engine <- match_choice(engine, c("labelled", "ordered"), "engine")
   if (engine == "labelled") {
     ordered_only <- c("infectious_period", "min_latent_period",
@@ -222,7 +222,7 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   }
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
-  if (check_flag(keep_times, "keep_times")) {
+  if (!is.null(keep_times) && check_flag(keep_times, "keep_times")) {
     stop_arg("keep_times", "needs the labelled engine: the ordered ",
              "samplers keep no draws of the times")
   }

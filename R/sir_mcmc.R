@@ -204,8 +204,11 @@
 #' on other machines go on to their end, unread.
 #' @param keep_times If `TRUE` (labelled engine), keep the infection times
 #'   of every kept draw in `infection_draws` (see Value), for
-#'   [epidemic_curve()]. They take 8 bytes per case and kept draw: 10000
-#'   draws of 30 cases take 2.4 MB.
+#'   [epidemic_curve()]; `FALSE` keeps none. They take 8 bytes per case
+#'   and kept draw (16 for SEIR fits, which keep the ends of latency too):
+#'   four chains of 10000 draws of 30 cases take 9.6 MB. `NULL`, the
+#'   default, keeps them when they take at most 50 MB, as for Abakaliki
+#'   with the default run, and not for large outbreaks or long runs.
 #' @param move_fraction Fraction of the cases whose infection time the
 #'   labelled engine proposes to move in each iteration: 1 (the default)
 #'   moves every case in turn, less moves that many cases chosen at random.
@@ -272,7 +275,7 @@ sir_mcmc <- function(removals, susceptibles,
                      iterations = NULL, burn_in = NULL, thin = NULL,
                      priors = list(), init = list(), infected_before = NULL,
                      update_infection_times = TRUE, verbose = FALSE,
-                     seed = NULL, chains = 4, keep_times = FALSE,
+                     seed = NULL, chains = 4, keep_times = NULL,
                      move_fraction = 1, removal_column = "removal") {
   data <- removal_data(removals, removal_column, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
@@ -290,7 +293,7 @@ sir_mcmc <- function(removals, susceptibles,
   seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)
   if (engine == "ordered") {
-    if (!identical(keep_times, FALSE)) {
+    if (!is.null(keep_times) && !identical(keep_times, FALSE)) {
       stop_arg("keep_times", "applies to engine = \"labelled\" only")
     }
     if (!identical(move_fraction, 1)) {

@@ -33,8 +33,10 @@ latent period to its removal; for SIR fits from its infection.
 }
 \details{
 The curves need the infection times of every kept draw, which the
-labelled engine keeps with \code{keep_times = TRUE} (in \code{fit$infection_draws}
-and, for SEIR fits, \code{fit$latency_draws}).
+labelled engine keeps with \code{keep_times = TRUE}, and by default for small
+outbreaks (in \code{fit$infection_draws} and, for SEIR fits,
+\code{fit$latency_draws}). Times are in the units of the removals (days for
+removals given as dates).
 }
 \examples{
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,

@@ -22,7 +22,7 @@ seir_mcmc(
   verbose = FALSE,
   seed = NULL,
   chains = 4,
-  keep_times = FALSE,
+  keep_times = NULL,
   removal_column = "removal",
   ...
 )
@@ -130,8 +130,11 @@ history described under \code{init}.}
 
 \item{keep_times}{If \code{TRUE} (labelled engine), keep the infection times
 of every kept draw in \code{infection_draws} (see Value), for
-\code{\link[=epidemic_curve]{epidemic_curve()}}. They take 8 bytes per case and kept draw: 10000
-draws of 30 cases take 2.4 MB.}
+\code{\link[=epidemic_curve]{epidemic_curve()}}; \code{FALSE} keeps none. They take 8 bytes per case
+and kept draw (16 for SEIR fits, which keep the ends of latency too):
+four chains of 10000 draws of 30 cases take 9.6 MB. \code{NULL}, the
+default, keeps them when they take at most 50 MB, as for Abakaliki
+with the default run, and not for large outbreaks or long runs.}
 
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}

@@ -29,7 +29,8 @@ A data frame with one row per simulated case, in order of
 removal within each simulation: \code{simulation} (1 to \code{nsim}), \code{draw}
 (the row of the kept posterior draws it used), \code{case} (1 to the size
 of that epidemic), \code{infection}, for SEIR fits \code{latency} (end of the
-latent period), and \code{removal}, in the time units of the data. The
+latent period), and \code{removal}, in the time units of the data (days for
+removals given as dates). The
 attribute \code{parameters} holds the parameters of each simulation (a data
 frame with \code{simulation}, \code{draw} and one column per parameter),
 \code{observed} the observed removal times and \code{seed} the seed and

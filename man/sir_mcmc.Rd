@@ -20,7 +20,7 @@ sir_mcmc(
   verbose = FALSE,
   seed = NULL,
   chains = 4,
-  keep_times = FALSE,
+  keep_times = NULL,
   move_fraction = 1,
   removal_column = "removal"
 )
@@ -124,8 +124,11 @@ history described under \code{init}.}
 
 \item{keep_times}{If \code{TRUE} (labelled engine), keep the infection times
 of every kept draw in \code{infection_draws} (see Value), for
-\code{\link[=epidemic_curve]{epidemic_curve()}}. They take 8 bytes per case and kept draw: 10000
-draws of 30 cases take 2.4 MB.}
+\code{\link[=epidemic_curve]{epidemic_curve()}}; \code{FALSE} keeps none. They take 8 bytes per case
+and kept draw (16 for SEIR fits, which keep the ends of latency too):
+four chains of 10000 draws of 30 cases take 9.6 MB. \code{NULL}, the
+default, keeps them when they take at most 50 MB, as for Abakaliki
+with the default run, and not for large outbreaks or long runs.}
 
 \item{move_fraction}{Fraction of the cases whose infection time the
 labelled engine proposes to move in each iteration: 1 (the default)

@@ -72,3 +72,29 @@ test_that("a fit without kept times is told to keep them; bad arguments are name
   expect_invisible(plot(with_times, which = "curve"))
   grDevices::dev.off()
 })
+
+test_that("labelled fits keep their times by default while they take at most 50 MB", {
+  r <- abakaliki$removal_day
+  small <- sir_mcmc(r, 119, iterations = 200, chains = 2, seed = 1)
+  expect_identical(dim(small$infection_draws), c(2L * 180L, 30L))
+  expect_s3_class(epidemic_curve(small), "contagium_curve")
+  expect_null(sir_mcmc(r, 119, iterations = 200, chains = 1, seed = 1,
+                       keep_times = FALSE)$infection_draws)
+  expect_null(sir_mcmc(r, 119, engine = "ordered", iterations = 200,
+                       chains = 1)$infection_draws)
+  # Bytes: 8 per time; SEIR fits keep two times per case and draw.
+  run <- list(iterations = 11000L, burn_in = 1000L, thin = 1L)
+  bound <- list(
+    list(cases = 30, chains = 4, per_case = 1, kept = TRUE),
+    list(cases = 188, chains = 4, per_case = 1, kept = FALSE),
+    list(cases = 163, chains = 4, per_case = 1, kept = TRUE),
+    list(cases = 82, chains = 4, per_case = 2, kept = FALSE)
+  )
+  for (case in bound) {
+    expect_identical(contagium:::resolve_keep_times(NULL, case$cases, run,
+                                                    case$chains,
+                                                    case$per_case),
+                     case$kept, label = paste(case$cases, case$per_case))
+  }
+  expect_error(sir_mcmc(r, 119, keep_times = NA), "`keep_times`")
+})

@@ -144,7 +144,7 @@ test_that("labelled SEIR fits return chains, times and draws", {
   expect_identical(as.matrix(again$chains), as.matrix(fit$chains))
   gamma_fit <- seir_mcmc(epi$removal_times, 40, latent = latent_gamma(),
                          period = "gamma", iterations = 200, burn_in = 50,
-                         seed = 2)
+                         seed = 2, keep_times = FALSE)
   expect_equal(colnames(as.matrix(gamma_fit$chains)),
                c("beta", "delta", "latent_shape", "theta", "shape"))
   expect_null(gamma_fit$infection_draws)
