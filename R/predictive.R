@@ -31,7 +31,8 @@
 #' @param ... Ignored.
 #' @return A data frame with one row per simulated case, in order of
 #'   removal within each simulation: `simulation` (1 to `nsim`), `draw`
-#'   (the row of the kept posterior draws it used), `case` (1 to the size
+#'   (the row of `as.matrix(fit$chains)`, the kept draws of every chain one
+#'   after the other, that it used), `case` (1 to the size
 #'   of that epidemic), `infection`, for SEIR fits `latency` (end of the
 #'   latent period), and `removal`, in the time units of the data (days for
 #'   removals given as dates). The

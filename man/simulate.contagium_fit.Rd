@@ -27,7 +27,8 @@ Details.}
 \value{
 A data frame with one row per simulated case, in order of
 removal within each simulation: \code{simulation} (1 to \code{nsim}), \code{draw}
-(the row of the kept posterior draws it used), \code{case} (1 to the size
+(the row of \code{as.matrix(fit$chains)}, the kept draws of every chain one
+after the other, that it used), \code{case} (1 to the size
 of that epidemic), \code{infection}, for SEIR fits \code{latency} (end of the
 latent period), and \code{removal}, in the time units of the data (days for
 removals given as dates). The
