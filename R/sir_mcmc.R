@@ -185,10 +185,15 @@
 #'                 iterations = 3000, burn_in = 500)
 #' summary(fit)
 #'
-#' # The same outbreak with the shape drawn by ARMS, reproducibly
+#' # Infection times of every draw, for incidence curves with intervals
+#' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+#'                 iterations = 2000, burn_in = 500, keep_times = TRUE)
+#' dim(fit$infection_draws)
+#'
+#' # The ordered engine, with the shape drawn by ARMS, reproducibly
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-#'                 shape_sampler = "arms", iterations = 3000, burn_in = 500,
-#'                 seed = 7)
+#'                 engine = "ordered", shape_sampler = "arms",
+#'                 iterations = 3000, burn_in = 500, seed = 7)
 #' summary(fit)
 #' @export
 sir_mcmc <- function(removals, susceptibles,
