@@ -262,10 +262,16 @@
 #'                 iterations = 3000, chains = 2, seed = 7)
 #' summary(fit)
 #'
+#' # Infection times of every draw, for incidence curves with intervals
+#' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+#'                 iterations = 2000, burn_in = 500, keep_times = TRUE)
+#' dim(fit$infection_draws)
+#' plot(fit, which = "curve")
+#'
 #' # The ordered engine, one chain with the shape drawn by ARMS, reproducibly
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-#'                 shape_sampler = "arms", engine = "ordered",
-#'                 iterations = 3000, chains = 1, seed = 7)
+#'                 engine = "ordered", shape_sampler = "arms",
+#'                 iterations = 3000, burn_in = 500, chains = 1, seed = 7)
 #' summary(fit)
 #' @export
 sir_mcmc <- function(removals, susceptibles,

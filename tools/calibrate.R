@@ -177,16 +177,35 @@ plot_study <- function(study, results, file) {
   for (p in ps) {
     r <- vapply(results, function(x) x$ranks["rank", p], 0)
     m <- length(r)
-    graphics::hist(r, breaks = seq(0, draws + 1, length.out = 11),
+    # Ten bins of ten rank values each (ranks run from 0 to draws).
+    breaks <- seq(-0.5, draws + 0.5, length.out = 11)
+    counts <- graphics::hist(r, breaks = breaks, plot = FALSE)$counts
+    # The band each bin of a uniform histogram stays in 99% of the time.
+    band <- stats::qbinom(c(0.005, 0.5, 0.995), m, 0.1)
+    graphics::hist(r, breaks = breaks, ylim = c(0, 1.05 * max(counts, band)),
                    main = sprintf("%s %s: %s", study$engine, study$period, p),
                    xlab = "rank of the truth", col = "grey80")
-    # The band a uniform histogram of m ranks stays in 99% of the time.
-    graphics::abline(h = stats::qbinom(c(0.005, 0.5, 0.995), m, 0.1),
-                     lty = c(2, 1, 2), col = "red")
+    graphics::abline(h = band, lty = c(2, 1, 2), col = "red")
   }
 }
 
 out_dir <- file.path("tools", "calibration")
+# Rscript tools/calibrate.R plots: redraw every histogram from saved ranks.
+if (identical(engines, "plots")) {
+  for (file in list.files(out_dir, "_ranks[.]rds$", full.names = TRUE)) {
+    saved <- readRDS(file)
+    prefix <- sub("_ranks[.]rds$", "", file)
+    for (key in names(saved)) {
+      parts <- strsplit(key, "_")[[1]]
+      study <- Filter(function(s) s$engine == parts[1] &&
+                        s$model == parts[2] && s$period == parts[3],
+                      studies)[[1]]
+      plot_study(study, saved[[key]],
+                 paste0(prefix, "_", parts[2], "_", parts[3], ".png"))
+    }
+  }
+  quit(save = "no")
+}
 dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
 for (engine in strsplit(engines, ",")[[1]]) {
   chosen <- Filter(function(s) s$engine == engine && s$period %in% periods,

@@ -136,3 +136,16 @@ test_that("engine = \"ordered\" with NULL run lengths is today's default run", {
   expect_identical(a$native, b$native)
   expect_identical(coda::niter(a$chains), 9000L)
 })
+
+test_that("a long labelled run can be stopped and R carries on", {
+  # An elapsed-time limit is raised where the engine checks for a user
+  # interrupt: the run must end with an R error, its objects unwound.
+  run <- function() {
+    setTimeLimit(elapsed = 0.5, transient = TRUE)
+    on.exit(setTimeLimit())
+    sir_mcmc(r, 119, iterations = 1e9, burn_in = 0, thin = 1e6)
+  }
+  expect_error(suppressWarnings(run()), "interrupted")
+  fit <- sir_mcmc(r, 119, iterations = 50, burn_in = 0, seed = 1)
+  expect_s3_class(fit, "contagium_fit")
+})
