@@ -1,6 +1,8 @@
 #include "seir_sampler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include <stdexcept>
 
@@ -181,10 +183,24 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
         case ScaledPeriods::split:
             new_onsets[c] = infections[c] + s * l;
             break;
+        case ScaledPeriods::windows:
+            new_onsets[c] = removals[c] - s * d;
+            break;
         }
+        if (kind == ScaledPeriods::windows) continue;
         if (!(new_infections[c] < new_onsets[c] &&
               new_onsets[c] < removals[c])) {
             return;
+        }
+    }
+    if (kind == ScaledPeriods::windows) {
+        const std::vector<int> infector = random_infectors(random);
+        for (int c = 0; c < n; c++) {
+            const int i = infector[c];
+            new_infections[c] =
+                i < 0 ? new_onsets[c] - (onsets[c] - infections[c])
+                      : removals[i] - s * (removals[i] - infections[c]);
+            if (!(new_infections[c] < new_onsets[c])) return;
         }
     }
     /* Rates that follow the periods: an estimated latent rate when the
@@ -193,7 +209,7 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
     LatentDistribution latent = latent_;
     PeriodDistribution period = period_;
     double log_jacobian = 0;
-    if (kind != ScaledPeriods::infectious) {
+    if (kind == ScaledPeriods::latent || kind == ScaledPeriods::split) {
         log_jacobian += n * std::log(s);
         if (options_.latent_estimated) {
             latent.rate = latent_.rate / s;
@@ -209,7 +225,12 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
         }
         period.rate = period_.rate * statistic / new_statistic;
         log_jacobian += std::log(statistic / new_statistic);
-        if (kind == ScaledPeriods::infectious) log_jacobian += n * std::log(s);
+        if (kind != ScaledPeriods::split) log_jacobian += n * std::log(s);
+        /* Each infection but the index case's scales about its infector's
+         * removal. */
+        if (kind == ScaledPeriods::windows) {
+            log_jacobian += (n - 1) * std::log(s);
+        }
     }
     SeirTerms terms = seir_terms_from_scratch(new_infections, new_onsets,
                                               removals, index_.population());
@@ -219,8 +240,12 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
      * (P / P')^(n - 1), and the Jacobian gains P / P'. */
     const SeirTerms now = index_.terms();
     const double beta = beta_ * now.pressure / terms.pressure;
-    double log_ratio = log_jacobian + terms.sum_log_counts -
-                       now.sum_log_counts +
+    /* For the window move the ratio of the counts cancels against the
+     * chances of choosing the same infectors again, 1 / c_j either way. */
+    const double counts = kind == ScaledPeriods::windows
+                              ? 0.0
+                              : terms.sum_log_counts - now.sum_log_counts;
+    double log_ratio = log_jacobian + counts +
                        n * std::log(now.pressure / terms.pressure) +
                        log_gamma_prior(beta, priors_.beta) -
                        log_gamma_prior(beta_, priors_.beta) +
@@ -246,6 +271,44 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
     accepted_[2 + k]++;
 }
 
+std::vector<int> SeirSampler::random_infectors(RandomSource &random) const
+{
+    /* A sweep through the events in time order keeps the cases infectious
+     * at each time (onset strictly before, removal not before): at equal
+     * times infections come first. */
+    const int n = index_.cases();
+    const std::vector<double> &infections = index_.infection_times();
+    const std::vector<double> &onsets = index_.onset_times();
+    const std::vector<double> &removals = index_.removal_times();
+    std::vector<std::pair<double, int>> events;
+    events.reserve(3 * n);
+    for (int c = 0; c < n; c++) {
+        events.emplace_back(infections[c], c);
+        events.emplace_back(onsets[c], n + c);
+        events.emplace_back(removals[c], 2 * n + c);
+    }
+    std::sort(events.begin(), events.end());
+    std::vector<int> infector(n, -1), active, place(n, -1);
+    active.reserve(n);
+    for (const auto &event : events) {
+        const int kind = event.second / n, c = event.second % n;
+        if (kind == 0) {
+            if (!active.empty()) {
+                infector[c] = active[random.index((int) active.size())];
+            }
+        } else if (kind == 1) {
+            place[c] = (int) active.size();
+            active.push_back(c);
+        } else {
+            const int last = active.back();
+            active[place[c]] = last;
+            place[last] = place[c];
+            active.pop_back();
+        }
+    }
+    return infector;
+}
+
 void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     /* One try of each scale move, with a step drawn from SCALE_STEPS. */
@@ -255,7 +318,10 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
             scale_move(ScaledPeriods::latent, step(), random);
             scale_move(ScaledPeriods::split, step(), random);
         }
-        scale_move(ScaledPeriods::infectious, step(), random);
+        scale_move(latent_.family == LatentFamily::fixed
+                       ? ScaledPeriods::infectious
+                       : ScaledPeriods::windows,
+                   step(), random);
     }
     update_beta(random);
     update_latent(random, shape_step);
