@@ -14,9 +14,8 @@ namespace {
 const std::int64_t REFRESH_EVERY = 100;
 /* Step sizes of the scale moves: small ones near the mode, large ones
  * through a long tail. */
-const double SCALE_STEPS[] = {0.05, 0.3, 1.5};
+const double SCALE_STEPS[] = {0.1, 0.3, 0.8};
 const double PI = 3.14159265358979323846;
-const int SCALE_TRIES = 1;
 
 double log_gamma_prior(double x, const GammaPrior &prior)
 {
@@ -313,15 +312,12 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     /* One try of each scale move, with a step drawn from SCALE_STEPS. */
     auto step = [&random]() { return SCALE_STEPS[random.index(3)]; };
-    for (int t = 0; t < SCALE_TRIES; t++) {
-        if (latent_.family != LatentFamily::fixed) {
-            scale_move(ScaledPeriods::latent, step(), random);
-            scale_move(ScaledPeriods::split, step(), random);
-        }
-        scale_move(latent_.family == LatentFamily::fixed
-                       ? ScaledPeriods::infectious
-                       : ScaledPeriods::windows,
-                   step(), random);
+    if (latent_.family != LatentFamily::fixed) {
+        scale_move(ScaledPeriods::latent, step(), random);
+        scale_move(ScaledPeriods::split, step(), random);
+        scale_move(ScaledPeriods::windows, step(), random);
+    } else {
+        scale_move(ScaledPeriods::infectious, step(), random);
     }
     update_beta(random);
     update_latent(random, shape_step);
