@@ -202,34 +202,30 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             if (!(new_infections[c] < new_onsets[c])) return;
         }
     }
-    /* Rates that follow the periods: an estimated latent rate when the
-     * latent periods scale by s, the infectious rate (theta) by the ratio
-     * of its statistic. */
+    /* The Jacobian of the map of the times: each scaled onset or
+     * infection time contributes s. */
+    double log_jacobian = n * std::log(s);
+    if (kind == ScaledPeriods::windows) log_jacobian += (n - 1) * std::log(s);
+    /* Rates that follow the periods, each multiplied by the ratio of its
+     * statistic (sum L, sum D or sum D^a), which adds that ratio to the
+     * Jacobian. */
     LatentDistribution latent = latent_;
     PeriodDistribution period = period_;
-    double log_jacobian = 0;
-    if (kind == ScaledPeriods::latent || kind == ScaledPeriods::split) {
-        log_jacobian += n * std::log(s);
-        if (options_.latent_estimated) {
-            latent.rate = latent_.rate / s;
-            log_jacobian -= std::log(s);
-        }
+    double latent_sum = 0, new_latent_sum = 0, statistic = 0,
+           new_statistic = 0;
+    for (int c = 0; c < n; c++) {
+        latent_sum += onsets[c] - infections[c];
+        new_latent_sum += new_onsets[c] - new_infections[c];
+        statistic += period_.rate_statistic(removals[c] - onsets[c]);
+        new_statistic += period_.rate_statistic(removals[c] - new_onsets[c]);
+    }
+    if (options_.latent_estimated && kind != ScaledPeriods::infectious) {
+        latent.rate = latent_.rate * latent_sum / new_latent_sum;
+        log_jacobian += std::log(latent_sum / new_latent_sum);
     }
     if (kind != ScaledPeriods::latent) {
-        double statistic = 0, new_statistic = 0;
-        for (int c = 0; c < n; c++) {
-            statistic += period_.rate_statistic(removals[c] - onsets[c]);
-            new_statistic +=
-                period_.rate_statistic(removals[c] - new_onsets[c]);
-        }
         period.rate = period_.rate * statistic / new_statistic;
         log_jacobian += std::log(statistic / new_statistic);
-        if (kind != ScaledPeriods::split) log_jacobian += n * std::log(s);
-        /* Each infection but the index case's scales about its infector's
-         * removal. */
-        if (kind == ScaledPeriods::windows) {
-            log_jacobian += (n - 1) * std::log(s);
-        }
     }
     SeirTerms terms = seir_terms_from_scratch(new_infections, new_onsets,
                                               removals, index_.population());

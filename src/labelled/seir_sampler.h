@@ -36,17 +36,15 @@
  *               periods with a large beta (the same R0) are then reached
  *               without leaving infections outside every window. The
  *               chances 1 / c_j of choosing the infectors, forward and
- *               back, cancel the ratio of the counts; the infection times
- *               add s^(n-1) to the Jacobian.
- * The rates follow: an estimated latent rate becomes rate / s when the
- * latent periods scale; the infectious rate (theta) is multiplied by the
- * ratio of its statistic, sum D / sum D' (sum D^a / sum D'^a); beta by
- * P / P'. Each map is its own inverse with s -> 1 / s, so with Z
- * symmetric the move is accepted with the posterior ratio times the
- * Jacobian: s^n for scaled latent periods (and 1 / s for an estimated
- * latent rate), s^n for scaled infectious periods, the ratio of the
- * infectious statistic when the rate changes, and P / P'. Each try scores
- * the proposed history from scratch.
+ *               back, cancel the ratio of the counts.
+ * The rates follow, each multiplied by the ratio of its statistic: an
+ * estimated latent rate by sum L / sum L', the infectious rate (theta)
+ * by sum D / sum D' (sum D^a / sum D'^a), beta by P / P'. Each map is its
+ * own inverse with s -> 1 / s, so with Z symmetric the move is accepted
+ * with the posterior ratio times the Jacobian: s for every time the map
+ * scales (n onsets or infections; the window move both, s^(2n - 1)), and
+ * the ratio of each statistic whose rate follows. Each try scores the
+ * proposed history from scratch.
  *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
