@@ -137,6 +137,11 @@ plot.contagium_fit <- function(x, which = c("parameters", "times"), ...) {
                      main = paste("Density of", name))
     }
   }
+  if ("times" %in% which && is.null(x$infection_times)) {
+    message("This fit keeps no mean infection times (the ordered SEIR ",
+            "sampler with an estimated latent rate); the labelled engine ",
+            "returns them.")
+  }
   if ("times" %in% which && !is.null(x$infection_times)) {
     if ("parameters" %in% which) graphics::par(mfrow = c(1, 1))
     plot_case_times(x$infection_times, x$removals, x$latency_times)

@@ -54,8 +54,9 @@
 #' and the default run is 20000 iterations, 2000 of burn-in, thin 1. In a
 #' simulation-based calibration on outbreaks of 10-80 cases
 #' (`tools/calibrate.R`), its 90% intervals covered \eqn{\beta}{beta} and
-#' \eqn{\gamma}{gamma} 74-81% of the time with exponential periods, and the
-#' shape only 12-16% with gamma and Weibull periods: use it to reproduce
+#' \eqn{\gamma}{gamma} only 71-87% of the time with exponential periods
+#' (\eqn{R_0}{R0} was calibrated), and with gamma and Weibull periods the
+#' shape only 18% and \eqn{\beta}{beta} 37-67%: use it to reproduce
 #' earlier results, not for inference.
 #'
 #' @section The ordered engine:
