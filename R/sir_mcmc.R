@@ -146,7 +146,8 @@
 #' @param update_infection_times If `FALSE`, the infection times stay at
 #'   their starting values and only the rates are sampled.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
-#'   infection times (in shifted time).
+#'   infection times (in shifted time). Ordered engine only; labelled runs
+#'   print nothing.
 #' @param seed `NULL` (the default) leaves the random number generators as
 #'   they are; a single whole number calls `set.seed(seed)` and
 #'   `arms_seed(seed)` just before the sampler runs, so that a run with
@@ -184,10 +185,15 @@
 #'                 iterations = 3000, burn_in = 500)
 #' summary(fit)
 #'
-#' # The same outbreak with the shape drawn by ARMS, reproducibly
+#' # Infection times of every draw, for incidence curves with intervals
+#' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+#'                 iterations = 2000, burn_in = 500, keep_times = TRUE)
+#' dim(fit$infection_draws)
+#'
+#' # The ordered engine, with the shape drawn by ARMS, reproducibly
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-#'                 shape_sampler = "arms", iterations = 3000, burn_in = 500,
-#'                 seed = 7)
+#'                 engine = "ordered", shape_sampler = "arms",
+#'                 iterations = 3000, burn_in = 500, seed = 7)
 #' summary(fit)
 #' @export
 sir_mcmc <- function(removals, susceptibles,
@@ -213,6 +219,14 @@ sir_mcmc <- function(removals, susceptibles,
   verbose <- check_flag(verbose, "verbose")
   if (!is.null(seed)) {
     seed <- check_whole(seed, "seed", min = -.Machine$integer.max)
+  }
+  if (engine == "ordered") {
+    if (!identical(keep_times, FALSE)) {
+      stop_arg("keep_times", "applies to engine = \"labelled\" only")
+    }
+    if (!identical(move_fraction, 1)) {
+      stop_arg("move_fraction", "applies to engine = \"labelled\" only")
+    }
   }
   if (engine == "labelled") {
     return(labelled_sir_fit(removals, susceptibles, period, shape_sampler,

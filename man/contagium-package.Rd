@@ -15,8 +15,8 @@ evaluate likelihoods of complete histories with \code{\link[=sir_loglik]{sir_log
 \details{
 Random numbers come from R's generator, so results follow \code{\link[=set.seed]{set.seed()}},
 with one exception: the uniforms of adaptive rejection Metropolis
-sampling (ARMS, the shape update of \code{sir_mcmc(shape_sampler = "arms")})
-come from the package's own generator, which starts from a fixed state in
+sampling (ARMS, the shape update of
+\code{sir_mcmc(engine = "ordered", shape_sampler = "arms")}) come from the package's own generator, which starts from a fixed state in
 every session and is seeded with \code{\link[=arms_seed]{arms_seed()}} or \code{sir_mcmc(seed = )}.
 }
 \references{

@@ -97,7 +97,8 @@ see the section on default bounds. Ordered engine only.}
 their starting values and only the rates are sampled.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
-infection times (in shifted time).}
+infection times (in shifted time). Ordered engine only; labelled runs
+print nothing.}
 
 \item{seed}{\code{NULL} (the default) leaves the random number generators as
 they are; a single whole number calls \code{set.seed(seed)} and
@@ -233,10 +234,15 @@ fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
                 iterations = 3000, burn_in = 500)
 summary(fit)
 
-# The same outbreak with the shape drawn by ARMS, reproducibly
+# Infection times of every draw, for incidence curves with intervals
+fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+                iterations = 2000, burn_in = 500, keep_times = TRUE)
+dim(fit$infection_draws)
+
+# The ordered engine, with the shape drawn by ARMS, reproducibly
 fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-                shape_sampler = "arms", iterations = 3000, burn_in = 500,
-                seed = 7)
+                engine = "ordered", shape_sampler = "arms",
+                iterations = 3000, burn_in = 500, seed = 7)
 summary(fit)
 }
 \references{

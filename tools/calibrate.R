@@ -280,6 +280,14 @@ summarise_study <- function(study, results) {
   do.call(rbind, rows)
 }
 
+# A study's name in file names ("SIR_gamma", "SEIR_fixed_weibull") and
+# its key among the saved ranks.
+study_label <- function(study) {
+  if (is.null(study$label)) paste0(study$model, "_", study$period) else
+    study$label
+}
+study_key <- function(study) paste(study$engine, study_label(study), sep = "_")
+
 plot_study <- function(study, results, file) {
   ps <- parameters_of(study)
   grDevices::png(file, width = 300 * length(ps), height = 320)
@@ -288,18 +296,33 @@ plot_study <- function(study, results, file) {
   for (p in ps) {
     r <- vapply(results, function(x) x$ranks["rank", p], 0)
     m <- length(r)
-    graphics::hist(r, breaks = seq(0, draws + 1, length.out = 11),
+    # Ten bins of ten rank values each (ranks run from 0 to draws).
+    breaks <- seq(-0.5, draws + 0.5, length.out = 11)
+    counts <- graphics::hist(r, breaks = breaks, plot = FALSE)$counts
+    # The band each bin of a uniform histogram stays in 99% of the time.
+    band <- stats::qbinom(c(0.005, 0.5, 0.995), m, 0.1)
+    graphics::hist(r, breaks = breaks, ylim = c(0, 1.05 * max(counts, band)),
                    main = sprintf("%s %s: %s", study$engine,
-                                  if (is.null(study$label)) study$period else
-                                    study$label, p),
+                                  study_label(study), p),
                    xlab = "rank of the truth", col = "grey80")
-    # The band a uniform histogram of m ranks stays in 99% of the time.
-    graphics::abline(h = stats::qbinom(c(0.005, 0.5, 0.995), m, 0.1),
-                     lty = c(2, 1, 2), col = "red")
+    graphics::abline(h = band, lty = c(2, 1, 2), col = "red")
   }
 }
 
 out_dir <- file.path("tools", "calibration")
+# Rscript tools/calibrate.R plots: redraw every histogram from saved ranks.
+if (identical(engines, "plots")) {
+  for (file in list.files(out_dir, "_ranks[.]rds$", full.names = TRUE)) {
+    saved <- readRDS(file)
+    prefix <- sub("_ranks[.]rds$", "", file)
+    for (key in names(saved)) {
+      study <- Filter(function(s) study_key(s) == key, studies)[[1]]
+      plot_study(study, saved[[key]],
+                 paste0(prefix, "_", study_label(study), ".png"))
+    }
+  }
+  quit(save = "no")
+}
 dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
 for (engine in strsplit(engines, ",")[[1]]) {
   chosen <- Filter(function(s) s$engine == engine && s$period %in% periods &&
@@ -317,14 +340,10 @@ for (engine in strsplit(engines, ",")[[1]]) {
       stop("replicate failed: ", results[[which(failed)[1]]])
     }
     results <- results[!failed]
-    label <- if (is.null(study$label)) {
-      paste0(study$model, "_", study$period)
-    } else {
-      study$label
-    }
-    key <- paste(study$engine, label, sep = "_")
+    key <- study_key(study)
     name <- paste0(study$engine, "_M", replicates,
-                   if (seed_offset) paste0("_s", seed_offset), "_", label)
+                   if (seed_offset) paste0("_s", seed_offset), "_",
+                   study_label(study))
     ranks[[key]] <- results
     table <- summarise_study(study, results)
     table$failed <- sum(failed)

@@ -52,7 +52,10 @@ bool ShapeMove::operator()(SirEventIndex &index, double beta,
                            RandomSource &random) const
 {
     const int n = index.cases();
-    double shape = period.shape * std::exp(step_ * random.normal());
+    /* Half the tries take steps four times longer, to cross wide shape
+     * posteriors (a mixture of two random walks: still symmetric). */
+    double step = random.uniform() < 0.5 ? step_ : 4 * step_;
+    double shape = period.shape * std::exp(step * random.normal());
     if (!(shape >= domain_.low && shape <= domain_.high)) return false;
     PeriodDistribution proposal{period.family,
                                 rate_keeping_mean(period, shape), shape};

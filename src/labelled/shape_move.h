@@ -5,7 +5,8 @@
  * one at a time, the chain crawls. This move keeps each period's quantile
  * under the period distribution fixed (the periods' standardised
  * positions), and the mean period fixed, while the shape takes a random
- * walk on the log scale: all periods stretch or shrink together.
+ * walk on the log scale (steps of sd `step` or 4 `step`, at random): all
+ * periods stretch or shrink together.
  *
  * In the coordinates (log a, mean m, quantiles u) the quantiles are
  * uniform a priori, so the acceptance ratio is that of the priors on a and

@@ -34,7 +34,9 @@ two_case_posterior <- function(period, priors, h = 0.04, top = 12,
   q <- priors$rate
   beta_part <- lgamma(b[1] + 1) - (b[1] + 1) * log(b[2] + p)
   beta_mean <- (b[1] + 1) / (b[2] + p)
-  index_two <- as.numeric(inf[, 2] < inf[, 1])
+  # Grid points on the line where both infections coincide count half to
+  # each case, as the midpoint rule needs for an indicator with an edge.
+  index_two <- as.numeric(inf[, 2] < inf[, 1]) + 0.5 * (inf[, 2] == inf[, 1])
   sum_d <- grid$d1 + grid$d2
   if (period == "exponential") {
     logw <- beta_part + lgamma(q[1] + 2) - (q[1] + 2) * log(q[2] + sum_d)

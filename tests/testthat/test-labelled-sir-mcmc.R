@@ -111,7 +111,11 @@ test_that("the labelled engine names the argument at fault", {
     list("`init\\$removal_rate` must be a single positive number",
          list(r, 119, init = list(removal_rate = 0))),
     list("`susceptibles` \\(20\\) is fewer than the 29",
-         list(r, 20))
+         list(r, 20)),
+    list("`keep_times` applies to engine = \"labelled\" only",
+         list(r, 119, engine = "ordered", keep_times = TRUE)),
+    list("`move_fraction` applies to engine = \"labelled\" only",
+         list(r, 119, engine = "ordered", move_fraction = 0.5))
   )
   for (case in cases) {
     args <- case[[2]]
@@ -126,4 +130,17 @@ test_that("engine = \"ordered\" with NULL run lengths is today's default run", {
                 burn_in = 10000, thin = 10, seed = 1)
   expect_identical(a$native, b$native)
   expect_identical(coda::niter(a$chains), 9000L)
+})
+
+test_that("a long labelled run can be stopped and R carries on", {
+  # An elapsed-time limit is raised where the engine checks for a user
+  # interrupt: the run must end with an R error, its objects unwound.
+  run <- function() {
+    setTimeLimit(elapsed = 0.5, transient = TRUE)
+    on.exit(setTimeLimit())
+    sir_mcmc(r, 119, iterations = 1e9, burn_in = 0, thin = 1e6)
+  }
+  expect_error(suppressWarnings(run()), "interrupted")
+  fit <- sir_mcmc(r, 119, iterations = 50, burn_in = 0, seed = 1)
+  expect_s3_class(fit, "contagium_fit")
 })
