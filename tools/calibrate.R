@@ -314,7 +314,9 @@ out_dir <- file.path("tools", "calibration")
 if (identical(engines, "plots")) {
   for (file in list.files(out_dir, "_ranks[.]rds$", full.names = TRUE)) {
     saved <- readRDS(file)
-    prefix <- sub("_ranks[.]rds$", "", file)
+    # An SEIR-only run writes its tables with the suffix _SEIR; its
+    # histograms are named like every other study's.
+    prefix <- sub("(_SEIR)?_ranks[.]rds$", "", file)
     for (key in names(saved)) {
       study <- Filter(function(s) study_key(s) == key, studies)[[1]]
       plot_study(study, saved[[key]],
