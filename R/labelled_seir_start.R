@@ -85,10 +85,10 @@ labelled_seir_start <- function(init, shifted, origin, population, model) {
 check_labelled_seir_history <- function(history, shifted, population) {
   latent <- history$onset - history$infection
   periods <- shifted - history$onset
-  bad <- which(latent < 0)
+  bad <- which(latent <= 0)
   if (length(bad)) {
     stop_arg("init$latency_times", "gives case ", bad[1], " an end of ",
-             "latency before its infection")
+             "latency no later than its infection")
   }
   bad <- which(periods <= 0)
   if (length(bad)) {

@@ -1,7 +1,8 @@
 # Speed of the labelled SEIR engine, measured side by side in one run:
-# 1. effective samples of beta per second of both engines on a simulated
-#    outbreak of about 100 cases (exponential latent periods with the rate
-#    estimated, exponential infectious periods), and their ratio;
+# 1. effective samples of beta per second of both engines (default runs of
+#    the labelled engine, 200000 iterations of the ordered one) on a
+#    simulated outbreak of about 100 cases (exponential latent periods with
+#    the rate estimated, exponential infectious periods), and their ratio;
 # 2. the time of one sweep divided by the time of one from-scratch
 #    evaluation of the labelled likelihood of the same history, at about
 #    1,000 and 10,000 cases.
@@ -9,10 +10,16 @@
 #   R_LIBS=<library> Rscript bench/labelled_seir.R
 suppressPackageStartupMessages(library(contagium))
 
+# Effective samples of beta per second over three runs (seeds 1 to 3),
+# ESS by coda as in summary(), summed over the runs, over their total time.
 ess_per_second <- function(run) {
-  elapsed <- system.time(fit <- run())[["elapsed"]]
-  ess <- coda::effectiveSize(fit$chains[, "beta"])
-  c(ess = unname(ess), seconds = elapsed, rate = unname(ess) / elapsed)
+  runs <- lapply(1:3, function(seed) {
+    elapsed <- system.time(fit <- run(seed))[["elapsed"]]
+    c(ess = unname(coda::effectiveSize(fit$chains[, "beta"])),
+      seconds = elapsed)
+  })
+  total <- Reduce(`+`, runs)
+  c(total, rate = total[["ess"]] / total[["seconds"]])
 }
 
 set.seed(7)
@@ -23,12 +30,13 @@ repeat {
 }
 priors <- list(infection_rate = c(1, 100), removal_rate = c(1, 1),
                latent_rate = c(1, 1))
-cat(sprintf("Outbreak of %d cases among 151\n", length(epi$removal_times)))
-labelled <- ess_per_second(function()
-  seir_mcmc(epi$removal_times, 150, priors = priors, seed = 1))
-ordered <- ess_per_second(function()
+cat(sprintf("Outbreak of %d cases among 151; three runs of each engine\n",
+            length(epi$removal_times)))
+labelled <- ess_per_second(function(seed)
+  seir_mcmc(epi$removal_times, 150, priors = priors, seed = seed))
+ordered <- ess_per_second(function(seed)
   seir_mcmc(epi$removal_times, 150, priors = priors, engine = "ordered",
-            iterations = 100000, burn_in = 10000, thin = 10, seed = 1))
+            iterations = 200000, burn_in = 10000, thin = 10, seed = seed))
 cat(sprintf("%-9s ESS(beta) %7.0f in %6.2f s: %9.1f per second\n",
             c("labelled", "ordered"), c(labelled["ess"], ordered["ess"]),
             c(labelled["seconds"], ordered["seconds"]),

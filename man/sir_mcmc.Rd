@@ -19,13 +19,21 @@ sir_mcmc(
   update_infection_times = TRUE,
   verbose = FALSE,
   seed = NULL,
-  keep_times = FALSE,
-  move_fraction = 1
+  chains = 4,
+  keep_times = NULL,
+  move_fraction = 1,
+  removal_column = "removal"
 )
 }
 \arguments{
-\item{removals}{Removal times of the cases, sorted in ascending order
-(for example days since the start of observation).}
+\item{removals}{Removal times of the cases (for example days since the
+start of observation), in any order: a numeric vector, a \code{Date} or
+\code{POSIXct} vector (counted in days), or a data frame with a column of
+them named by \code{removal_column}. The times are sorted for the sampler;
+results per case (mean infection times, ends of latency) come back in
+the order and units given here, dates for dates. Per-case inputs
+(\code{infected_before}, the times in \code{init}) are given in the same order
+and units.}
 
 \item{susceptibles}{Number of individuals susceptible at the start, not
 counting the initial case (119 for \link{abakaliki}).}
@@ -41,15 +49,14 @@ exponential periods, which have no shape.}
 \item{engine}{\code{"labelled"} (the default) or \code{"ordered"}; see the section
 on engines.}
 
-\item{iterations}{Number of MCMC iterations (sweeps for the labelled
-engine); \code{NULL} for the engine's default.}
-
-\item{burn_in}{Number of initial iterations to discard; \code{NULL} for the
-engine's default.}
-
-\item{thin}{Keep every \code{thin}-th iteration after the burn-in; \code{NULL} for
-the engine's default. The labelled engine keeps
-\code{floor((iterations - burn_in) / thin)} draws.}
+\item{iterations, burn_in, thin}{Number of MCMC iterations in each chain
+(sweeps for the labelled engine), how many of the first ones to
+discard, and keep every \code{thin}-th of the rest: each chain keeps
+\code{floor((iterations - burn_in) / thin)} draws. \code{NULL} takes the
+engine's default: for the labelled engine 11000 sweeps, a burn-in of
+1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
+of 10000 and thin 10. A shorter run given without \code{burn_in} burns in
+a tenth of its iterations when that is less than the default.}
 
 \item{priors}{Named list of priors; each gamma prior is a pair
 \code{c(shape, rate)} of non-negative numbers. The labelled engine takes
@@ -100,28 +107,54 @@ their starting values and only the rates are sampled.}
 infection times (in shifted time). Ordered engine only; labelled runs
 print nothing.}
 
-\item{seed}{\code{NULL} (the default) leaves the random number generators as
-they are; a single whole number calls \code{set.seed(seed)} and
-\code{arms_seed(seed)} just before the sampler runs, so that a run with
-either shape sampler is reproduced exactly by the same \code{seed}.}
+\item{seed}{\code{NULL} (the default) or a single whole number that fixes
+the run: the same \code{seed} gives the same draws, on any backend. With one
+chain it calls \code{set.seed(seed)} and \code{arms_seed(seed)} just before the
+sampler runs; with several it derives one L'Ecuyer-CMRG random-number
+stream per chain from it (see the section on several chains). With
+\code{NULL}, one chain draws from R's generator as it stands and several
+derive their streams from a number drawn from it, so that
+\code{\link[=set.seed]{set.seed()}} before the call fixes them too.}
+
+\item{chains}{Number of independent chains (default 4). Each chain
+starts from its own random starting history and rates, drawn within
+its own random-number stream, so that chains that have not converged
+disagree and R-hat can show it. A single chain starts from the default
+history described under \code{init}.}
 
 \item{keep_times}{If \code{TRUE} (labelled engine), keep the infection times
-of every kept draw in \code{infection_draws}, a matrix draws x cases.}
+of every kept draw in \code{infection_draws} (see Value), for
+\code{\link[=epidemic_curve]{epidemic_curve()}}; \code{FALSE} keeps none. They take 8 bytes per case
+and kept draw (16 for SEIR fits, which keep the ends of latency too):
+four chains of 10000 draws of 30 cases take 9.6 MB. \code{NULL}, the
+default, keeps them when they take at most 50 MB, as for Abakaliki
+with the default run, and not for large outbreaks or long runs.}
 
 \item{move_fraction}{Fraction of the cases whose infection time the
 labelled engine proposes to move in each iteration: 1 (the default)
 moves every case in turn, less moves that many cases chosen at random.}
+
+\item{removal_column}{The column of \code{removals} holding the removal times
+when \code{removals} is a data frame.}
 }
 \value{
 An object of class \code{contagium_fit}: a list with the chains
-(\code{chains}, a \code{\link[coda:mcmc]{coda::mcmc()}} object with one column per parameter), the
-log-likelihood of each kept draw (\code{log_likelihood}), the mean infection
-time of each case (\code{infection_times}), the number and rate of accepted
-infection-time moves (\code{accepted}, \code{acceptance_rate}), the data, the run
-settings and the raw native result (\code{native}). Labelled runs also
-hold \code{engine}, \code{final_state} (the last infection times and parameters,
-to continue a run through \code{init}) and, with \code{keep_times = TRUE},
-\code{infection_draws}.
+(\code{chains}: for one chain a \code{\link[coda:mcmc]{coda::mcmc()}} object with one column per
+parameter, for several a \code{\link[coda:mcmc.list]{coda::mcmc.list()}} of them), the
+log-likelihood of each kept draw (\code{log_likelihood}: a vector, or a
+matrix with one column per chain), the mean infection time of each case
+over all chains (\code{infection_times}, in the order and units of
+\code{removals}), the number and rate of accepted infection-time moves in
+each chain (\code{accepted}, \code{acceptance_rate}), the data (\code{removals} as
+given), the run settings and the raw native result of each chain
+(\code{native}: one result, or a list of them). Convert it with
+\code{\link[=as_draws_df.contagium_fit]{as_draws_df.contagium_fit()}} or \code{\link[=as.mcmc.list.contagium_fit]{as.mcmc.list.contagium_fit()}}.
+Labelled runs also hold \code{engine}, \code{final_state} (the last infection
+times and parameters of each chain, to continue a run through \code{init})
+and, with \code{keep_times = TRUE}, \code{infection_draws}: the infection times
+of every kept draw, a matrix with one row per draw (the chains one
+after the other) and one column per case, in the order and time units
+(days for dates) of \code{removals}.
 }
 \description{
 Draws from the posterior distribution of the infection rate, the
@@ -220,29 +253,81 @@ time, and the sampler never visits an impossible history. The first
 case's bound is its own removal time.
 }
 
+\section{Several chains and parallel backends}{
+
+The chains run through the \pkg{future} framework
+(\code{\link[future.apply:future_lapply]{future.apply::future_lapply()}}): the backend is the one chosen with
+\code{\link[future:plan]{future::plan()}}, sequential by default. For example
+\itemize{
+\item \code{future::plan(future::sequential)}: one after the other in this
+session (the default);
+\item \code{future::plan(future::multisession, workers = 4)}: in parallel in
+background R sessions on this machine;
+\item \code{future::plan(future::cluster, workers = c("node1", "node2"))}: on
+other machines reachable by SSH that have \pkg{contagium} installed;
+\item \code{future::plan(future.batchtools::batchtools_slurm)}: as jobs of an
+HPC scheduler (Slurm here; other schedulers likewise) through the
+\pkg{future.batchtools} package.
+}
+
+Chain k draws from the k-th L'Ecuyer-CMRG stream derived from \code{seed},
+and seeds the package's ARMS generator (see \code{\link[=arms_seed]{arms_seed()}}) from that
+stream, so the same \code{seed} gives identical chains whatever the backend
+and the number of workers. After the chains, the chains' convergence is
+checked (see \code{\link[=summary.contagium_fit]{summary.contagium_fit()}}): a warning names every
+parameter, and R0, whose rank-normalised split R-hat exceeds 1.01 or
+whose bulk effective sample size is below 400.
+\code{options(contagium.check_convergence = FALSE)} turns that warning off,
+for studies that run many short fits on purpose.
+
+Progress is reported through the \pkg{progressr} package, one step per
+finished chain, and is silent unless the user asks for it, for example
+with \code{progressr::with_progress(fit <- sir_mcmc(...))} or
+\code{progressr::handlers(global = TRUE)}. When a run stops early (an error
+in a chain, or the user interrupts), chains still running in worker
+sessions on this machine are stopped: those sessions are ended and the
+plan's workers started afresh, so the plan stays usable. Chains running
+on other machines go on to their end, unread.
+}
+
 \examples{
-set.seed(1)
+# Four chains; summary() shows R-hat and effective sample sizes
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
-                iterations = 5000, burn_in = 1000)
+                iterations = 10000, seed = 1)
 summary(fit)
+
+# The same chains in parallel, in two background sessions
+\donttest{
+future::plan(future::multisession, workers = 2)
+fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+                iterations = 10000, seed = 1)
+future::plan(future::sequential)
+}
+
+# Removal dates, in any order
+dates <- as.Date("1967-01-10") + abakaliki$removal_day
+fit <- sir_mcmc(rev(dates), 119, iterations = 10000, chains = 2,
+                seed = 1)
+head(fit$infection_times)
 
 # Gamma infectious periods on a simulated outbreak
 set.seed(5)
 epi <- simulate_sir(150, beta = 0.01, period = "gamma", rate = 1,
                     shape = 2, min_cases = 40)
 fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-                iterations = 3000, burn_in = 500)
+                iterations = 3000, chains = 2, seed = 7)
 summary(fit)
 
 # Infection times of every draw, for incidence curves with intervals
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                 iterations = 2000, burn_in = 500, keep_times = TRUE)
 dim(fit$infection_draws)
+plot(fit, which = "curve")
 
-# The ordered engine, with the shape drawn by ARMS, reproducibly
+# The ordered engine, one chain with the shape drawn by ARMS, reproducibly
 fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
                 engine = "ordered", shape_sampler = "arms",
-                iterations = 3000, burn_in = 500, seed = 7)
+                iterations = 3000, burn_in = 500, chains = 1, seed = 7)
 summary(fit)
 }
 \references{

@@ -161,8 +161,12 @@ if (sys.nframe() == 0L) {
     reference <- reference[-seq_len(iterations / 10), , drop = FALSE]
     cat(sprintf("%s: plain R %.0f s\n", case$name,
                 proc.time()[["elapsed"]] - started))
+    used <- c("infection_rate", "latent_rate",
+              if (case$period == "exponential") "removal_rate" else
+                c("infectious_scale", "infectious_shape"),
+              if (case$latent == "gamma") "latent_shape")
     fit <- seir_mcmc(removals, susceptibles, latent = case$fit_latent,
-                     period = case$period, priors = priors,
+                     period = case$period, priors = priors[used],
                      iterations = 220000, burn_in = 20000, thin = 2,
                      seed = 1)
     engine <- as.matrix(fit$chains)

@@ -1,6 +1,8 @@
 #include "seir_sampler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include <stdexcept>
 
@@ -12,9 +14,8 @@ namespace {
 const std::int64_t REFRESH_EVERY = 100;
 /* Step sizes of the scale moves: small ones near the mode, large ones
  * through a long tail. */
-const double SCALE_STEPS[] = {0.05, 0.3, 1.5};
+const double SCALE_STEPS[] = {0.1, 0.3, 0.8};
 const double PI = 3.14159265358979323846;
-const int SCALE_TRIES = 1;
 
 double log_gamma_prior(double x, const GammaPrior &prior)
 {
@@ -181,35 +182,50 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
         case ScaledPeriods::split:
             new_onsets[c] = infections[c] + s * l;
             break;
+        case ScaledPeriods::windows:
+            new_onsets[c] = removals[c] - s * d;
+            break;
         }
+        if (kind == ScaledPeriods::windows) continue;
         if (!(new_infections[c] < new_onsets[c] &&
               new_onsets[c] < removals[c])) {
             return;
         }
     }
-    /* Rates that follow the periods: an estimated latent rate when the
-     * latent periods scale by s, the infectious rate (theta) by the ratio
-     * of its statistic. */
-    LatentDistribution latent = latent_;
-    PeriodDistribution period = period_;
-    double log_jacobian = 0;
-    if (kind != ScaledPeriods::infectious) {
-        log_jacobian += n * std::log(s);
-        if (options_.latent_estimated) {
-            latent.rate = latent_.rate / s;
-            log_jacobian -= std::log(s);
+    if (kind == ScaledPeriods::windows) {
+        const std::vector<int> infector = random_infectors(random);
+        for (int c = 0; c < n; c++) {
+            const int i = infector[c];
+            new_infections[c] =
+                i < 0 ? new_onsets[c] - (onsets[c] - infections[c])
+                      : removals[i] - s * (removals[i] - infections[c]);
+            if (!(new_infections[c] < new_onsets[c])) return;
         }
     }
+    /* The Jacobian of the map of the times: each scaled onset or
+     * infection time contributes s. */
+    double log_jacobian = n * std::log(s);
+    if (kind == ScaledPeriods::windows) log_jacobian += (n - 1) * std::log(s);
+    /* Rates that follow the periods, each multiplied by the ratio of its
+     * statistic (sum L, sum D or sum D^a), which adds that ratio to the
+     * Jacobian. */
+    LatentDistribution latent = latent_;
+    PeriodDistribution period = period_;
+    double latent_sum = 0, new_latent_sum = 0, statistic = 0,
+           new_statistic = 0;
+    for (int c = 0; c < n; c++) {
+        latent_sum += onsets[c] - infections[c];
+        new_latent_sum += new_onsets[c] - new_infections[c];
+        statistic += period_.rate_statistic(removals[c] - onsets[c]);
+        new_statistic += period_.rate_statistic(removals[c] - new_onsets[c]);
+    }
+    if (options_.latent_estimated && kind != ScaledPeriods::infectious) {
+        latent.rate = latent_.rate * latent_sum / new_latent_sum;
+        log_jacobian += std::log(latent_sum / new_latent_sum);
+    }
     if (kind != ScaledPeriods::latent) {
-        double statistic = 0, new_statistic = 0;
-        for (int c = 0; c < n; c++) {
-            statistic += period_.rate_statistic(removals[c] - onsets[c]);
-            new_statistic +=
-                period_.rate_statistic(removals[c] - new_onsets[c]);
-        }
         period.rate = period_.rate * statistic / new_statistic;
         log_jacobian += std::log(statistic / new_statistic);
-        if (kind == ScaledPeriods::infectious) log_jacobian += n * std::log(s);
     }
     SeirTerms terms = seir_terms_from_scratch(new_infections, new_onsets,
                                               removals, index_.population());
@@ -219,8 +235,12 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
      * (P / P')^(n - 1), and the Jacobian gains P / P'. */
     const SeirTerms now = index_.terms();
     const double beta = beta_ * now.pressure / terms.pressure;
-    double log_ratio = log_jacobian + terms.sum_log_counts -
-                       now.sum_log_counts +
+    /* For the window move the ratio of the counts cancels against the
+     * chances of choosing the same infectors again, 1 / c_j either way. */
+    const double counts = kind == ScaledPeriods::windows
+                              ? 0.0
+                              : terms.sum_log_counts - now.sum_log_counts;
+    double log_ratio = log_jacobian + counts +
                        n * std::log(now.pressure / terms.pressure) +
                        log_gamma_prior(beta, priors_.beta) -
                        log_gamma_prior(beta_, priors_.beta) +
@@ -246,15 +266,53 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
     accepted_[2 + k]++;
 }
 
+std::vector<int> SeirSampler::random_infectors(RandomSource &random) const
+{
+    /* A sweep through the events in time order keeps the cases infectious
+     * at each time (onset strictly before, removal not before): at equal
+     * times infections come first. */
+    const int n = index_.cases();
+    const std::vector<double> &infections = index_.infection_times();
+    const std::vector<double> &onsets = index_.onset_times();
+    const std::vector<double> &removals = index_.removal_times();
+    std::vector<std::pair<double, int>> events;
+    events.reserve(3 * n);
+    for (int c = 0; c < n; c++) {
+        events.emplace_back(infections[c], c);
+        events.emplace_back(onsets[c], n + c);
+        events.emplace_back(removals[c], 2 * n + c);
+    }
+    std::sort(events.begin(), events.end());
+    std::vector<int> infector(n, -1), active, place(n, -1);
+    active.reserve(n);
+    for (const auto &event : events) {
+        const int kind = event.second / n, c = event.second % n;
+        if (kind == 0) {
+            if (!active.empty()) {
+                infector[c] = active[random.index((int) active.size())];
+            }
+        } else if (kind == 1) {
+            place[c] = (int) active.size();
+            active.push_back(c);
+        } else {
+            const int last = active.back();
+            active[place[c]] = last;
+            place[last] = place[c];
+            active.pop_back();
+        }
+    }
+    return infector;
+}
+
 void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     /* One try of each scale move, with a step drawn from SCALE_STEPS. */
     auto step = [&random]() { return SCALE_STEPS[random.index(3)]; };
-    for (int t = 0; t < SCALE_TRIES; t++) {
-        if (latent_.family != LatentFamily::fixed) {
-            scale_move(ScaledPeriods::latent, step(), random);
-            scale_move(ScaledPeriods::split, step(), random);
-        }
+    if (latent_.family != LatentFamily::fixed) {
+        scale_move(ScaledPeriods::latent, step(), random);
+        scale_move(ScaledPeriods::split, step(), random);
+        scale_move(ScaledPeriods::windows, step(), random);
+    } else {
         scale_move(ScaledPeriods::infectious, step(), random);
     }
     update_beta(random);

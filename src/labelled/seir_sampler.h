@@ -27,16 +27,24 @@
  *   infectious: D' = s D with every latent period kept (M' = R - D',
  *               I' = M' - L);
  *   split:      L' = s L with every infection kept (M' = I + L',
- *               D' = R - M').
- * The rates follow: an estimated latent rate becomes rate / s when the
- * latent periods scale; the infectious rate (theta) is multiplied by the
- * ratio of its statistic, sum D / sum D' (sum D^a / sum D'^a); beta by
- * P / P'. Each map is its own inverse with s -> 1 / s, so with Z
- * symmetric the move is accepted with the posterior ratio times the
- * Jacobian: s^n for scaled latent periods (and 1 / s for an estimated
- * latent rate), s^n for scaled infectious periods, the ratio of the
- * infectious statistic when the rate changes, and P / P'. Each try scores
- * the proposed history from scratch.
+ *               D' = R - M');
+ *   windows:    (instead of `infectious` unless the latent period is
+ *               fixed) D' = s D, and each infection but the index case's
+ *               keeps its place in the infectious window of an infector
+ *               chosen at random among the c_j cases infectious just
+ *               before it: I' = R_i - s (R_i - I). Short infectious
+ *               periods with a large beta (the same R0) are then reached
+ *               without leaving infections outside every window. The
+ *               chances 1 / c_j of choosing the infectors, forward and
+ *               back, cancel the ratio of the counts.
+ * The rates follow, each multiplied by the ratio of its statistic: an
+ * estimated latent rate by sum L / sum L', the infectious rate (theta)
+ * by sum D / sum D' (sum D^a / sum D'^a), beta by P / P'. Each map is its
+ * own inverse with s -> 1 / s, so with Z symmetric the move is accepted
+ * with the posterior ratio times the Jacobian: s for every time the map
+ * scales (n onsets or infections; the window move both, s^(2n - 1)), and
+ * the ratio of each statistic whose rate follows. Each try scores the
+ * proposed history from scratch.
  *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
@@ -91,7 +99,8 @@ public:
     const SeirEventIndex &index() const { return index_; }
     double log_likelihood() const;
     /* Joint moves [0], latent moves [1] and scale moves of the latent
-     * [2], infectious [3] and split [4] kinds proposed and accepted. */
+     * [2], windows [3], split [4] and infectious [5] kinds proposed and
+     * accepted. */
     std::int64_t proposals(int kind) const { return proposals_[kind]; }
     std::int64_t accepted(int kind) const { return accepted_[kind]; }
 
@@ -101,8 +110,12 @@ private:
     void update_period(RandomSource &random, ShapeStep &shape_step);
     void move_case(int c, RandomSource &random);
     void move_latent(int c, RandomSource &random);
-    enum class ScaledPeriods { latent = 0, infectious = 1, split = 2 };
+    enum class ScaledPeriods { latent = 0, windows = 1, split = 2,
+                               infectious = 3 };
     void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
+    /* For each case one of the cases infectious just before its
+     * infection, chosen uniformly (-1 for the index case). */
+    std::vector<int> random_infectors(RandomSource &random) const;
     bool accept(double log_ratio, RandomSource &random) const;
 
     SeirEventIndex index_;
@@ -112,8 +125,8 @@ private:
     SeirPriors priors_;
     SeirMoveOptions options_;
     std::int64_t iterations_ = 0;
-    std::int64_t proposals_[5] = {0, 0, 0, 0, 0};
-    std::int64_t accepted_[5] = {0, 0, 0, 0, 0};
+    std::int64_t proposals_[6] = {0, 0, 0, 0, 0, 0};
+    std::int64_t accepted_[6] = {0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace labelled

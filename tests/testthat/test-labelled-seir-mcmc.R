@@ -116,6 +116,63 @@ test_that("two-case posterior means match numerical integration", {
                            signif(se, 2), collapse = "; "))
 })
 
+# The same two cases with exponential latent periods of known mean 0.5:
+# the history is (L1, D1, L2, D2), four dimensions, so its posterior means
+# come from importance sampling. L is drawn from its own law and D from a
+# Lomax law (density 1.5 (1 + D / 2)^-4, heavier-tailed than the target),
+# weighted by the rest of the posterior density with beta and gamma
+# integrated out, as above.
+two_case_latent_posterior <- function(removal, delta, population, draws) {
+  l <- matrix(stats::rexp(2 * draws, delta), ncol = 2)
+  d <- matrix(2 * (stats::runif(2 * draws)^(-1 / 3) - 1), ncol = 2)
+  onset <- removal[col(d)] - d
+  infection <- onset - l
+  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
+  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
+  later <- pick(infection, 3 - first)
+  possible <- pick(onset, first) < later & later <= removal[first]
+  pressure <- 0
+  for (i in 1:2) {
+    for (k in 1:2) {
+      pressure <- pressure + pmin(removal[i], infection[, k]) -
+        pmin(onset[, i], infection[, k])
+    }
+    pressure <- pressure + (population - 2) * (removal[i] - onset[, i])
+  }
+  proposal <- 1.5 * (1 + d[, 1] / 2)^-4 * 1.5 * (1 + d[, 2] / 2)^-4
+  w <- ifelse(possible, (4 + pressure)^-3 * (3 + d[, 1] + d[, 2])^-5 /
+                proposal, 0)
+  w <- w / sum(w)
+  x <- cbind(d1 = d[, 1], d2 = d[, 2], l1 = l[, 1], l2 = l[, 2],
+             beta = 3 / (4 + pressure))
+  mean <- colSums(w * x)
+  # Monte Carlo error of a self-normalised importance sampling mean.
+  se <- sqrt(colSums(w^2 * sweep(x, 2, mean)^2))
+  list(mean = mean, se = se)
+}
+
+test_that("two-case posterior means with latent periods match importance sampling", {
+  removal <- c(0, 1.5)
+  set.seed(1)
+  exact <- two_case_latent_posterior(removal, 2, 4, 1e6)
+  fit <- seir_mcmc(removal, 3, latent = latent_exponential(mean = 0.5),
+                   priors = list(infection_rate = c(2, 4),
+                                 removal_rate = c(3, 3)),
+                   iterations = 60000, burn_in = 1000, keep_times = TRUE,
+                   seed = 4)
+  lat <- fit$latency_draws
+  d <- cbind(d1 = removal[1] - lat[, 1], d2 = removal[2] - lat[, 2],
+             l1 = lat[, 1] - fit$infection_draws[, 1],
+             l2 = lat[, 2] - fit$infection_draws[, 2],
+             beta = as.matrix(fit$chains)[, "beta"])
+  se <- apply(d, 2, sd) / sqrt(coda::effectiveSize(coda::mcmc(d)))
+  z <- (colMeans(d) - exact$mean) / sqrt(se^2 + exact$se^2)
+  expect_true(all(abs(z) < 4), info = paste(names(z), signif(z, 3),
+                                            collapse = "; "))
+  # Every kind of move had its say.
+  expect_true(all(fit$moves["accepted", 1:5] > 1000))
+})
+
 test_that("labelled SEIR fits return chains, times and draws", {
   epi <- small_outbreak(latent_exponential(mean = 1.5))
   fit <- seir_mcmc(epi$removal_times, 40, iterations = 300, burn_in = 100,
