@@ -8,8 +8,8 @@
 #'
 #' Random numbers come from R's generator, so results follow [set.seed()],
 #' with one exception: the uniforms of adaptive rejection Metropolis
-#' sampling (ARMS, the shape update of `sir_mcmc(shape_sampler = "arms")`)
-#' come from the package's own generator, which starts from a fixed state in
+#' sampling (ARMS, the shape update of
+#' `sir_mcmc(engine = "ordered", shape_sampler = "arms")`) come from the package's own generator, which starts from a fixed state in
 #' every session and is seeded with [arms_seed()] or `sir_mcmc(seed = )`.
 #'
 #' @references O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference

@@ -63,13 +63,24 @@ reproduction_number <- function(object) {
 #'     per chain;
 #'   * `"times"`: the mean infection times (and, for SEIR fits that return
 #'     them, the mean ends of the latent periods) against the removal
-#'     times, in the units of the removals (dates for dates).
+#'     times, in the units of the removals (dates for dates);
+#'   * `"predictive"`: the observed cumulative removals over the 50% and
+#'     95% bands of epidemics simulated from the posterior, and the observed
+#'     final size and duration against their predictive distributions; the
+#'     simulations are those given as `simulations` (from
+#'     [simulate.contagium_fit()]), or `nsim` (default 200) new ones drawn
+#'     with `seed`;
+#'   * `"curve"`: the posterior incidence of infections over the removals
+#'     and the number of infectives, with bands (see [epidemic_curve()],
+#'     whose `width` and `level` may be given); the fit must keep its
+#'     infection times (`keep_times = TRUE`).
 #'
 #'   Positive quantities whose draws span more than two orders of magnitude
 #'   are drawn on a log axis.
 #' @param digits Significant digits to print.
-#' @param ... Further arguments for the page drawn by `plot` (none for
-#'   the pages above); ignored by the other methods.
+#' @param ... For `plot`, the options of the page drawn: `simulations`,
+#'   `nsim` and `seed` for `"predictive"`, `width` and `level` for
+#'   `"curve"` (none for the other pages); ignored by the other methods.
 #' @return `summary` returns an object of class `summary.contagium_fit`
 #'   with the table `statistics`; `as.mcmc` the chains (a [coda::mcmc()]
 #'   object for one chain, a [coda::mcmc.list()] for several); `print` and
@@ -176,7 +187,9 @@ fit_plots <- list(
                     xlab = if (is.null(fit$clock) ||
                                fit$clock$class == "numeric") "time" else
                       "date")
-  }
+  },
+  predictive = function(fit, ...) plot_fit_predictive(fit, ...),
+  curve = function(fit, ...) plot_fit_curve(fit, ...)
 )
 
 # One panel per quantity on a single page, each drawn by `panel(draws,

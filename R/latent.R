@@ -9,15 +9,24 @@
 #'   mean `m` (rate `1 / m`); each case's latent period is still unknown.
 #' * `latent_fixed(m)`: every latent period lasts exactly `m`, so each
 #'   case's infection time is its onset of infectiousness minus `m`.
+#' * `latent_gamma()`: gamma latent periods whose shape and rate are both
+#'   unknown and estimated (the labelled engine of [seir_mcmc()]; priors
+#'   `latent_shape` and `latent_rate` there); `latent_gamma(shape, rate)`
+#'   gives known values, for [simulate_seir()] and [seir_loglik()]. The
+#'   mean latent period is `shape / rate`.
 #'
 #' @param mean Known mean latent period, or `NULL` (the default) when the
 #'   latent rate is to be estimated.
 #' @param length Length of every latent period.
+#' @param shape,rate Shape and rate of gamma latent periods: both `NULL`
+#'   (the default, estimated) or both given.
 #' @return An object of class `contagium_latent`.
 #' @examples
 #' latent_exponential()
 #' latent_exponential(mean = 2)
 #' latent_fixed(2)
+#' latent_gamma()
+#' latent_gamma(shape = 4, rate = 2)
 #' @export
 latent_exponential <- function(mean = NULL) {
   if (!is.null(mean)) mean <- check_positive(mean, "mean")
@@ -32,8 +41,29 @@ latent_fixed <- function(length) {
             class = "contagium_latent")
 }
 
+#' @rdname latent_exponential
+#' @export
+latent_gamma <- function(shape = NULL, rate = NULL) {
+  if (is.null(shape) != is.null(rate)) {
+    stop_arg(if (is.null(shape)) "shape" else "rate", "must be given with `",
+             if (is.null(shape)) "rate" else "shape", "` (known gamma ",
+             "latent periods) or both left NULL (estimated)")
+  }
+  if (!is.null(shape)) {
+    shape <- check_positive(shape, "shape")
+    rate <- check_positive(rate, "rate")
+  }
+  structure(list(family = "gamma", mean = if (!is.null(shape)) shape / rate,
+                 shape = shape, rate = rate),
+            class = "contagium_latent")
+}
+
 #' @export
 format.contagium_latent <- function(x, ...) {
+  if (x$family == "gamma") {
+    if (is.null(x$mean)) return("gamma, shape and rate estimated")
+    return(sprintf("gamma with shape %g and rate %g", x$shape, x$rate))
+  }
   if (x$family == "fixed") {
     sprintf("fixed length %g", x$mean)
   } else if (is.null(x$mean)) {
@@ -58,7 +88,7 @@ check_latent <- function(latent, arg = "latent") {
   }
   if (!inherits(latent, "contagium_latent")) {
     stop_arg(arg, "must be latent_exponential(), latent_exponential(mean = ",
-             "m) or latent_fixed(m)")
+             "m), latent_fixed(m) or latent_gamma()")
   }
   # A hand-built object gets the checks of the constructors.
   family <- latent$family

@@ -14,6 +14,22 @@
 #' of susceptibles after the first infection. Events at equal times are
 #' scored with the counts in force just before them.
 #'
+#' @section Labelled histories:
+#' With `labelled = TRUE` the value is that of the labelled history the
+#' default engine of [sir_mcmc()] samples: each case's infection belongs to
+#' its own removal, the infection times need not be ordered like the
+#' removals, and the earliest infection is the index case. It is
+#' \deqn{(n - 1) \log\beta + \sum_{j \ne k_0} \log c_j - \beta P +
+#'   \sum_j \log f(R_j - I_j),}{(n - 1) log(beta) + sum over j != k0 of
+#'   log(c_j) - beta P + sum_j log f(R_j - I_j),}
+#' where \eqn{c_j} is the number of infectives just before infection
+#' \eqn{j}, \eqn{P} the integral of \eqn{S(t) I(t)} over time, the
+#' population has `susceptibles + 1` individuals, and \eqn{f} is the
+#' period density; `-Inf` when some infection other than the earliest finds
+#' no infective. Unlike the default form it has no factor for the number
+#' of susceptibles at each infection (a constant) nor for the number of
+#' infectives at each removal (which infective is removed is known here).
+#'
 #' @param infection_times,removal_times Infection and removal time of each
 #'   case, element j of both belonging to the same case.
 #' @param susceptibles Number of susceptibles, not counting the initial case.
@@ -25,6 +41,8 @@
 #'   `"gamma"` or `"weibull"`.
 #' @param shape Shape of a gamma or Weibull period; not used for
 #'   exponential periods.
+#' @param labelled If `TRUE`, the log-likelihood of the labelled history
+#'   (see the section above); the infection times may then be in any order.
 #' @return The log-likelihood, a single number (`-Inf` when some case is
 #'   removed before it is infected, or when the history holds more
 #'   infections than `susceptibles` allows).
@@ -32,10 +50,13 @@
 #' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.3)
 #' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.6,
 #'            period = "gamma", shape = 2)
+#' # The labelled history: case 2 infected first, by nobody
+#' sir_loglik(c(1, -2), c(4, 3), susceptibles = 10, beta = 0.05, gamma = 0.3,
+#'            labelled = TRUE)
 #' @export
 sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
                        gamma, period = c("exponential", "gamma", "weibull"),
-                       shape = 1) {
+                       shape = 1, labelled = FALSE) {
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   check_population_size(susceptibles, length(h$removal))
@@ -45,6 +66,17 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
   beta <- check_positive(beta, "beta")
   gamma <- check_positive(gamma, "gamma")
   if (period != "exponential") shape <- check_positive(shape, "shape")
+  labelled <- check_flag(labelled, "labelled")
+  if (labelled) {
+    if (any(h$removal <= h$infection)) return(-Inf)
+    if (susceptibles + 1 < length(h$removal)) {
+      stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
+               length(h$removal) - 1, " infections after the first")
+    }
+    return(labelled_terms(h$infection, h$removal, susceptibles + 1,
+                          c(beta, gamma, shape),
+                          labelled_period_code[[period]])$log_likelihood)
+  }
   parameters <- layout$likelihood_parameters(beta, gamma, shape)
   if (impossible_history(h, susceptibles)) return(-Inf)
   n <- length(h$removal)
@@ -136,16 +168,33 @@ check_history <- function(infection_times, removal_times) {
 #' @inheritParams sir_loglik
 #' @param latency_times Time at which each case's latent period ends and it
 #'   becomes infectious.
+#' With `labelled = TRUE` the history is scored as the labelled engine of
+#' [seir_mcmc()] sees it (see [labelled_seir_loglik()]): each case keeps its
+#' own times, any latent and infectious family may be used, and only
+#' infections carry counts.
+#'
 #' @param delta Latency rate (the reciprocal of the mean latent period).
+#' @param labelled If `TRUE`, the likelihood of the labelled history, with
+#'   the arguments of [labelled_seir_loglik()] (`latent`, `period`,
+#'   `shape`) passed through `...`.
+#' @param ... With `labelled = TRUE`, passed to [labelled_seir_loglik()].
 #' @return The log-likelihood, a single number (`-Inf` when some latent or
 #'   infectious period is negative, or when the history holds more
 #'   infections than `susceptibles` allows).
 #' @examples
 #' seir_loglik(-2, -1, 0, susceptibles = 3, beta = 0.2, delta = 1,
 #'             gamma = 0.5) # log(0.5) - 2.1
+#' seir_loglik(c(-2, -0.5), c(-1, 0.5), c(0, 2), susceptibles = 3,
+#'             beta = 0.2, delta = 1, gamma = 0.5, labelled = TRUE)
 #' @export
 seir_loglik <- function(infection_times, latency_times, removal_times,
-                        susceptibles, beta, delta, gamma) {
+                        susceptibles, beta, delta, gamma, labelled = FALSE,
+                        ...) {
+  if (check_flag(labelled, "labelled")) {
+    return(labelled_seir_loglik(infection_times, latency_times,
+                                removal_times, susceptibles, beta,
+                                delta = delta, gamma = gamma, ...))
+  }
   h <- check_history(infection_times, removal_times)
   latency <- check_times(latency_times, "latency_times")
   if (length(latency) != length(h$removal)) {

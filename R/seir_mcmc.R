@@ -1,35 +1,65 @@
 #' Fit an SEIR epidemic model to removal times by MCMC
 #'
 #' Draws from the posterior distribution of the infection rate, the
-#' infectious-period parameters and the unobserved infection times and ends
-#' of latent periods of an SEIR epidemic observed only through the removal
-#' times of its cases. New infections occur at rate
+#' latent- and infectious-period parameters and the unobserved infection
+#' times and ends of latent periods of an SEIR epidemic observed only
+#' through the removal times of its cases. New infections occur at rate
 #' \eqn{\beta S I}{beta S I}; a new case is latent (infected, not yet
-#' infectious) for a latent period, then infectious, then removed.
-#' Infectious periods are
-#' * `period = "exponential"` (the Markov model): exponential with rate
-#'   \eqn{\gamma}{gamma}, with any latent model below;
-#' * `period = "gamma"`: gamma with shape \eqn{a} and rate
-#'   \eqn{\theta}{theta}, with `latent_fixed(m)` only (native sampler
-#'   `gammaMH_fSEIR`);
-#' * `period = "weibull"`: Weibull with shape \eqn{a} and survival function
-#'   \eqn{\exp(-\theta d^a)}{exp(-theta d^a)}, with `latent_fixed(m)` only
-#'   (`weibullMH_fSEIR`).
+#' infectious, so it infects no one) for a latent period, then infectious,
+#' then removed. Infectious periods are exponential with rate
+#' \eqn{\gamma}{gamma} (`period = "exponential"`), gamma with shape
+#' \eqn{a} and rate \eqn{\theta}{theta} (`"gamma"`), or Weibull with shape
+#' \eqn{a} and survival function \eqn{\exp(-\theta d^a)}{exp(-theta d^a)}
+#' (`"weibull"`), as in [sir_mcmc()] and [simulate_seir()]. The latent
+#' period is chosen with `latent` (see [latent_exponential()]):
+#' exponential with its rate \eqn{\delta}{delta} estimated
+#' (`latent_exponential()`, the default), exponential with a known mean
+#' (`latent_exponential(mean = m)`), one known length (`latent_fixed(m)`)
+#' or gamma with shape and rate estimated (`latent_gamma()`, labelled
+#' engine only).
 #'
-#' The gamma and Weibull periods are those of [sir_mcmc()] and of the
-#' `rate` and `shape` of [simulate_seir()]; their shape is updated by slice
-#' sampling within \[0.01, 100\].
+#' @section Engines:
+#' `engine = "labelled"` (the default) fits every combination of latent
+#' and infectious families. Each case keeps its own times: its infection,
+#' end of latency and removal come in that order, and every infection but
+#' the earliest finds an infectious case. The earliest infection is the
+#' index case, with a flat prior on its time (the epidemic starts with one
+#' case infected at an unknown time, as [simulate_seir()] simulates it).
+#' An iteration (a sweep) draws \eqn{\beta}{beta} and the rates from their
+#' gamma full conditionals and the shapes by slice sampling within
+#' \[0.01, 100\] (rate integrated out); tries scale moves that stretch all
+#' latent periods, all infectious periods, or the split of each case's time
+#' between the two, with the rates and \eqn{\beta}{beta} following; and
+#' then, for every case (or a `move_fraction` of them chosen at random),
+#' proposes its latent and infectious periods afresh from their current
+#' distributions (an independence proposal accepted by the ratio of the
+#' infection terms) and, unless the latent period is fixed, its latent
+#' period alone with its end of latency kept. Runs start from a random
+#' possible history unless `init` gives one. `iterations`, `burn_in` and
+#' `thin` count sweeps and default to 11000, 1000 and 1. The chains are
+#' `beta`, `delta` (estimated latent rate), `latent_shape` (gamma latent
+#' periods), then `gamma` (exponential periods) or `theta` and `shape`.
 #'
-#' The latent period is chosen with `latent` (see [latent_exponential()]):
-#' * `latent_exponential()` (the default; also `"exponential"`):
-#'   exponential latent periods whose rate \eqn{\delta}{delta} is estimated
-#'   along with \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler
-#'   `expMH_SEIR`);
-#' * `latent_fixed(m)`: every latent period lasts exactly `m`
-#'   (`expMH_fSEIR` with exponential periods);
-#' * `latent_exponential(mean = m)`: exponential latent periods with the
-#'   known mean `m` (`expMH_vSEIR`).
+#' With vague priors the removal times alone leave much room between a
+#' long latent period and a long infectious one, and between short
+#' infectious periods and a large \eqn{\beta}{beta}: the posterior then has
+#' long tails, which the chains cross slowly. Informative priors on the
+#' latent or infectious rate, or more iterations, help; check the effective
+#' sample sizes in [summary()][summary.contagium_fit()].
 #'
+#' `engine = "ordered"` runs the samplers described below (native
+#' `expMH_SEIR`, `expMH_fSEIR`, `expMH_vSEIR`, `gammaMH_fSEIR`,
+#' `weibullMH_fSEIR`), with the times of the cases kept in the order of
+#' their removals. Gamma and Weibull periods need `latent_fixed(m)` there,
+#' and the default run is 20000 iterations, 2000 of burn-in, thin 1. In a
+#' simulation-based calibration on outbreaks of 10-80 cases
+#' (`tools/calibrate.R`), its 90% intervals covered \eqn{\beta}{beta} and
+#' \eqn{\gamma}{gamma} only 71-87% of the time with exponential periods
+#' (\eqn{R_0}{R0} was calibrated), and with gamma and Weibull periods the
+#' shape only 18% and \eqn{\beta}{beta} 37-67%: use it to reproduce
+#' earlier results, not for inference.
+#'
+#' @section The ordered engine:
 #' Each iteration draws the rates (\eqn{\beta}{beta} and \eqn{\gamma}{gamma}
 #' or \eqn{\theta}{theta}) from their gamma full conditionals, updates the
 #' shape (gamma and Weibull periods), moves the times of one case (of cases
@@ -112,15 +142,22 @@
 #' @inheritParams sir_mcmc
 #' @inheritSection sir_mcmc Several chains and parallel backends
 #' @param removals Removal times of the cases, in any order, as for
-#'   [sir_mcmc()] (numbers, dates or a data frame column); at least three,
-#'   not all equal.
+#'   [sir_mcmc()] (numbers, dates or a data frame column); at least two for
+#'   the labelled engine, at least three and not all equal for the ordered
+#'   one.
 #' @param latent The latent-period model: `latent_exponential()`,
-#'   `latent_exponential(mean = m)` or `latent_fixed(m)` (see
-#'   [latent_exponential()]).
+#'   `latent_exponential(mean = m)`, `latent_fixed(m)` or (labelled engine)
+#'   `latent_gamma()` (see [latent_exponential()]).
 #' @param period Distribution of the infectious period: `"exponential"`,
-#'   `"gamma"` or `"weibull"` (the last two with `latent_fixed()` only).
+#'   `"gamma"` or `"weibull"` (the ordered engine: the last two with
+#'   `latent_fixed()` only).
 #' @param priors Named list of gamma priors, each `c(shape, rate)`:
 #'   `infection_rate` for \eqn{\beta}{beta} (default `c(0.001, 0.001)`).
+#'   The labelled engine takes `removal_rate` (exponential periods) or
+#'   `infectious_scale` and `infectious_shape` (gamma, Weibull), and for an
+#'   estimated latent distribution `latent_rate` (default
+#'   `c(0.001, 0.001)`) and, with `latent_gamma()`, `latent_shape` (default
+#'   `c(1, 0.001)`); not `theta`. The ordered engine's priors:
 #'   * Exponential periods: `removal_rate` for \eqn{\gamma}{gamma} and, when
 #'     it is estimated, `latent_rate` for \eqn{\delta}{delta} (both default
 #'     `c(0.001, 0.001)`); and `theta`, two non-negative numbers: the rates
@@ -140,7 +177,13 @@
 #'     `c(1, 0)`, a flat prior; with `update_first` its first element must
 #'     exceed 0.99 so that the shape is positive for every \eqn{a} the
 #'     sampler visits.
-#' @param init Named list of starting values: `infection_rate`,
+#' @param init Named list of starting values. Labelled engine:
+#'   `infection_times` and `latency_times` (one per case, in the order of
+#'   `removals`, a possible history with positive infectious periods;
+#'   `infection_times` may be left out with `latent_fixed()`), and any of
+#'   `infection_rate`, `latent_rate`, `latent_shape`, `removal_rate`,
+#'   `infectious_scale`, `infectious_shape`; by default a random possible
+#'   history and rates matching it. Ordered engine: `infection_rate`,
 #'   `removal_rate` (exponential periods), `infectious_scale` and
 #'   `infectious_shape` (gamma and Weibull periods; the shape within
 #'   \[0.01, 100\]), `latent_rate` (estimated latent rate only),
@@ -172,22 +215,49 @@
 #'   latent rate is estimated and `FALSE` with Weibull periods.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
 #'   infection and latency times (in shifted time).
+#'   `infectious_period`, `min_latent_period`, `earliest_infection`,
+#'   `update_first` and `verbose` apply to the ordered engine only.
+#' @param keep_times If `TRUE` (labelled engine), keep the infection times
+#'   and ends of latency of every kept draw in `infection_draws` and
+#'   `latency_draws`, matrices draws x cases (chains one after the other,
+#'   cases in the order of `removals`); `FALSE` keeps none; `NULL`, the
+#'   default, keeps them while they take at most 50 MB (16 bytes per case
+#'   and kept draw).
+#' @param ... Options of the labelled engine: `move_fraction`, the fraction
+#'   of the cases moved in each sweep (see [sir_mcmc()]).
 #' @return An object of class `contagium_fit` (see [sir_mcmc()]): the
-#'   chains of `beta`, `gamma` and, when estimated, `delta` (exponential
-#'   periods) or of `beta`, `theta` and `shape` (gamma and Weibull
-#'   periods, with \eqn{R_0}{R0} from their mean period); with a known
-#'   latent period also the mean infection times (`infection_times`) and
-#'   ends of latency (`latency_times`) of each case; and `latent`, the
-#'   latent-period model.
+#'   chains (see the section on engines; \eqn{R_0}{R0} from the mean
+#'   infectious period); the mean infection times (`infection_times`) and
+#'   ends of latency (`latency_times`) of each case (the ordered engine with
+#'   an estimated latent rate returns none); `latent`, the latent-period
+#'   model. Labelled fits add `infection_draws` and `latency_draws` (with
+#'   `keep_times`), `moves` (proposed and accepted moves of each kind) and
+#'   `final_state`, from which a run can be continued through `init`.
 #' @seealso [latent_exponential()], [simulate_seir()], [seir_loglik()],
 #'   [summary.contagium_fit()].
 #' @examples
 #' set.seed(1)
+#' epi <- simulate_seir(150, beta = 0.015, latent = latent_exponential(mean = 1),
+#'                      rate = 1, min_cases = 30)
+#' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
+#'                  priors = list(latent_rate = c(10, 10)),
+#'                  iterations = 3000, burn_in = 500, seed = 1)
+#' summary(fit)
+#' plot(fit, which = "times")
+#'
+#' # Gamma latent periods, Weibull infectious periods
+#' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
+#'                  latent = latent_gamma(), period = "weibull",
+#'                  iterations = 2000, burn_in = 500, seed = 2)
+#' fit
+#'
+#' # The ordered engine
+#' set.seed(1)
 #' epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
 #'                      rate = 1, min_cases = 30)
 #' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
-#'                  latent = latent_fixed(1), iterations = 6000,
-#'                  chains = 2, seed = 1)
+#'                  latent = latent_fixed(1), engine = "ordered",
+#'                  iterations = 3000, burn_in = 500, chains = 2, seed = 1)
 #' summary(fit)
 #'
 #' # Gamma infectious periods
@@ -196,23 +266,54 @@
 #'                      period = "gamma", rate = 2, shape = 2, min_cases = 30)
 #' fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
 #'                  latent = latent_fixed(1), period = "gamma",
-#'                  iterations = 6000, chains = 2, seed = 2)
+#'                  engine = "ordered", iterations = 3000, burn_in = 500,
+#'                  chains = 2, seed = 2)
 #' fit
 #' summary(fit)
 #' @export
 seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       period = c("exponential", "gamma", "weibull"),
+                      engine = c("labelled", "ordered"),
                       iterations = NULL, burn_in = NULL, thin = NULL,
                       priors = list(), init = list(),
                       infectious_period = c(0, Inf), min_latent_period = 0,
                       earliest_infection = NULL, update_first = NULL,
                       verbose = FALSE, seed = NULL, chains = 4,
-                      removal_column = "removal") {
+                      keep_times = NULL, removal_column = "removal", ...) {
+  engine <- match_choice(engine, c("labelled", "ordered"), "engine")
+  if (engine == "labelled") {
+    ordered_only <- c("infectious_period", "min_latent_period",
+                      "earliest_infection", "update_first", "verbose")
+    given <- intersect(ordered_only, names(match.call())[-1])
+    if (length(given)) {
+      stop_arg(given[1], "applies to `engine = \"ordered\"` only: the ",
+               "labelled engine needs no bounds and moves every case")
+    }
+    data <- removal_data(removals, removal_column, min_length = 2)
+    return(labelled_seir_mcmc(data, susceptibles, latent = latent,
+                              period = period, iterations = iterations,
+                              burn_in = burn_in, thin = thin,
+                              priors = priors, init = init, seed = seed,
+                              chains = chains, keep_times = keep_times,
+                              ...))
+  }
+  if (length(list(...))) {
+    stop_arg(names(list(...))[1], "is an option of the labelled engine, ",
+             "not of `engine = \"ordered\"`")
+  }
   data <- removal_data(removals, removal_column, min_length = 3)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   latent <- check_latent(latent)
+  if (latent$family == "gamma") {
+    stop_arg("latent", "latent_gamma() needs the labelled engine, ",
+             "`engine = \"labelled\"`")
+  }
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
+  if (!is.null(keep_times) && check_flag(keep_times, "keep_times")) {
+    stop_arg("keep_times", "needs the labelled engine: the ordered ",
+             "samplers keep no draws of the times")
+  }
   run <- check_run_length(iterations, burn_in, thin, ordered_run_defaults)
   seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)

@@ -10,18 +10,24 @@
 #'
 #' @inheritParams simulate_sir
 #' @param latent The latent period: [latent_exponential()] with a known
-#'   `mean`, or [latent_fixed()].
+#'   `mean`, [latent_fixed()], or [latent_gamma()] with known `shape` and
+#'   `rate`.
 #' @return An object of class `contagium_epidemic`: a list with
 #'   `removal_times` (sorted, the form [seir_mcmc()] takes), the true
 #'   `infection_times` and `latency_times` (ends of the latent periods) of
 #'   the same cases in the same order, `susceptibles`, the model and its
 #'   parameters (`latent_mean` is the mean, or the fixed length, of the
-#'   latent period).
+#'   latent period; gamma latent periods add `latent_shape` and
+#'   `latent_rate`).
 #' @examples
 #' set.seed(3)
 #' epi <- simulate_seir(200, beta = 0.005, latent = latent_fixed(2),
 #'                      rate = 0.5, min_cases = 50)
 #' epi
+#'
+#' # Gamma latent periods of mean 2
+#' epi <- simulate_seir(200, beta = 0.005, latent = latent_gamma(4, 2),
+#'                      rate = 0.5, min_cases = 50)
 #' @export
 simulate_seir <- function(susceptibles, beta, latent,
                           period = c("exponential", "gamma", "weibull"),
@@ -33,7 +39,8 @@ simulate_seir <- function(susceptibles, beta, latent,
   latent <- check_latent(latent)
   if (is.null(latent$mean)) {
     stop_arg("latent", "must give the latent period: ",
-             "latent_exponential(mean = m) or latent_fixed(m)")
+             "latent_exponential(mean = m), latent_fixed(m) or ",
+             "latent_gamma(shape, rate)")
   }
   rate <- check_positive(rate, "rate")
   shape <- if (period == "exponential") 1 else check_positive(shape, "shape")
@@ -44,8 +51,10 @@ simulate_seir <- function(susceptibles, beta, latent,
              susceptibles + 1, ")")
   }
   m <- latent$mean
-  draw_latent <- if (latent$family == "fixed") function() m else
-    function() stats::rexp(1, 1 / m)
+  draw_latent <- switch(latent$family,
+    fixed = function() m,
+    exponential = function() stats::rexp(1, 1 / m),
+    gamma = function() stats::rgamma(1, latent$shape, latent$rate))
   history <- simulate_until(min_cases, max_tries, function()
     simulate_outbreak(susceptibles, beta, period_sampler(period, rate, shape),
                       draw_latent))
@@ -58,6 +67,8 @@ simulate_seir <- function(susceptibles, beta, latent,
     model = "SEIR",
     period = period,
     latent = latent,
-    parameters = c(beta = beta, rate = rate, shape = shape, latent_mean = m)
+    parameters = c(beta = beta, rate = rate, shape = shape, latent_mean = m,
+                   if (latent$family == "gamma")
+                     c(latent_shape = latent$shape, latent_rate = latent$rate))
   ), class = "contagium_epidemic")
 }

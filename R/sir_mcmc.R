@@ -18,6 +18,32 @@
 #' The parameters `rate` and `shape` of [simulate_sir()] are \eqn{\theta}{theta}
 #' and \eqn{a} here.
 #'
+#' @section Engines:
+#' `engine = "labelled"` (the default) keeps each case's infection tied to
+#' its own removal: infection times are not ordered like the removals, and
+#' the only constraints are those of a real epidemic (each case infected
+#' before its removal, every infection but the earliest finding an
+#' infective; the earliest, the index case, has a flat prior on its time).
+#' An iteration (a sweep) draws \eqn{\beta}{beta} and the period's rate
+#' from their gamma full conditionals and the shape by slice sampling
+#' within \[0.01, 100\] (with the rate integrated out), then tries a joint
+#' move of the shape, the rate and all periods at fixed period quantiles
+#' (gamma and Weibull) and a joint move of \eqn{\beta}{beta}, the rate and
+#' the time scale of all periods, and then proposes each case's infectious
+#' period afresh from the current period distribution (an independence
+#' proposal, accepted by the ratio of the infection terms; with
+#' `move_fraction` below 1, that fraction of the cases chosen at random).
+#' Runs start from a random possible history unless `init$infection_times`
+#' gives one. `iterations`, `burn_in` and `thin` count sweeps and default
+#' to 11000, 1000 and 1.
+#'
+#' `engine = "ordered"` runs the samplers described below, infection times
+#' kept in the order of the removals; their run lengths default to 100000,
+#' 10000 and 10. With gamma or Weibull periods that ordering pairs
+#' infections with removals first in, first out, which biases the shape;
+#' see `tools/calibration/` for the calibration of both engines.
+#'
+#' The rest of this section describes the ordered engine.
 #' Each iteration draws \eqn{\beta}{beta} and the period's rate
 #' (\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
 #' conditionals, updates the shape \eqn{a} (gamma and Weibull periods), and
@@ -79,16 +105,23 @@
 #'   updated: `"slice"` (slice sampling, the default) or `"arms"` (adaptive
 #'   rejection sampling); see Details. Only `"slice"` is accepted with
 #'   exponential periods, which have no shape.
-#' @param iterations,burn_in,thin Number of MCMC iterations in each chain,
-#'   how many of the first ones to discard, and keep every `thin`-th of the
-#'   rest: each chain keeps `floor((iterations - burn_in) / thin)` draws.
-#'   `NULL` takes the default: 100000 iterations, a burn-in of 10000 (or
-#'   a tenth of `iterations`, when that is less), thin 10. `iterations` is
-#'   at most `.Machine$integer.max`; runs whose kept draws would need more
-#'   memory than `getOption("contagium.max_chain_memory", 8e9)` bytes are
-#'   refused before they start.
+#' @param engine `"labelled"` (the default) or `"ordered"`; see the section
+#'   on engines.
+#' @param iterations,burn_in,thin Number of MCMC iterations in each chain
+#'   (sweeps for the labelled engine), how many of the first ones to
+#'   discard, and keep every `thin`-th of the rest: each chain keeps
+#'   `floor((iterations - burn_in) / thin)` draws. `NULL` takes the
+#'   engine's default: for the labelled engine 11000 sweeps, a burn-in of
+#'   1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
+#'   of 10000 and thin 10. A shorter run given without `burn_in` burns in
+#'   a tenth of its iterations when that is less than the default.
+#'   `iterations` is at most `.Machine$integer.max`; runs whose kept draws
+#'   would need more memory than
+#'   `getOption("contagium.max_chain_memory", 8e9)` bytes are refused
+#'   before they start.
 #' @param priors Named list of priors; each gamma prior is a pair
-#'   `c(shape, rate)` of non-negative numbers.
+#'   `c(shape, rate)` of non-negative numbers. The labelled engine takes
+#'   the same priors except `theta` (its index case has a flat prior).
 #'   * For every period: `infection_rate` for \eqn{\beta}{beta} (default
 #'     `c(0.001, 0.001)`).
 #'   * Exponential: `removal_rate` for \eqn{\gamma}{gamma} (default
@@ -115,13 +148,19 @@
 #'   for ARMS). By default the infection times are placed
 #'   between the bounds, the shape is 1, the period's rate gives the mean
 #'   starting infectious period, and \eqn{\beta}{beta} is one over that
-#'   mean times the number of susceptibles.
+#'   mean times the number of susceptibles. With the labelled engine the
+#'   infection times are those of the cases in the order of `removals`, in
+#'   any time order, each strictly before its own removal, forming a
+#'   possible history; by default they are drawn at random (periods spread
+#'   around a random fraction of the removals' span) and \eqn{\beta}{beta}
+#'   is its maximum-likelihood value for them.
 #' @param infected_before Upper bounds of the infection times, one per case;
-#'   see the section on default bounds.
+#'   see the section on default bounds. Ordered engine only.
 #' @param update_infection_times If `FALSE`, the infection times stay at
 #'   their starting values and only the rates are sampled.
 #' @param verbose If `TRUE`, print progress marks and a final table of mean
-#'   infection times (in shifted time).
+#'   infection times (in shifted time). Ordered engine only; labelled runs
+#'   print nothing.
 #' @param seed `NULL` (the default) or a single whole number that fixes
 #'   the run: the same `seed` gives the same draws, on any backend. With one
 #'   chain it calls `set.seed(seed)` and `arms_seed(seed)` just before the
@@ -167,6 +206,16 @@
 #' sessions on this machine are stopped: those sessions are ended and the
 #' plan's workers started afresh, so the plan stays usable. Chains running
 #' on other machines go on to their end, unread.
+#' @param keep_times If `TRUE` (labelled engine), keep the infection times
+#'   of every kept draw in `infection_draws` (see Value), for
+#'   [epidemic_curve()]; `FALSE` keeps none. They take 8 bytes per case
+#'   and kept draw (16 for SEIR fits, which keep the ends of latency too):
+#'   four chains of 10000 draws of 30 cases take 9.6 MB. `NULL`, the
+#'   default, keeps them when they take at most 50 MB, as for Abakaliki
+#'   with the default run, and not for large outbreaks or long runs.
+#' @param move_fraction Fraction of the cases whose infection time the
+#'   labelled engine proposes to move in each iteration: 1 (the default)
+#'   moves every case in turn, less moves that many cases chosen at random.
 #' @return An object of class `contagium_fit`: a list with the chains
 #'   (`chains`: for one chain a [coda::mcmc()] object with one column per
 #'   parameter, for several a [coda::mcmc.list()] of them), the
@@ -178,6 +227,12 @@
 #'   given), the run settings and the raw native result of each chain
 #'   (`native`: one result, or a list of them). Convert it with
 #'   [as_draws_df.contagium_fit()] or [as.mcmc.list.contagium_fit()].
+#'   Labelled runs also hold `engine`, `final_state` (the last infection
+#'   times and parameters of each chain, to continue a run through `init`)
+#'   and, with `keep_times = TRUE`, `infection_draws`: the infection times
+#'   of every kept draw, a matrix with one row per draw (the chains one
+#'   after the other) and one column per case, in the order and time units
+#'   (days for dates) of `removals`.
 #' @seealso [summary.contagium_fit()], [plot.contagium_fit()],
 #'   [simulate_sir()], [sir_loglik()].
 #' @references O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference
@@ -211,31 +266,56 @@
 #'                 iterations = 3000, chains = 2, seed = 7)
 #' summary(fit)
 #'
-#' # One chain with the shape drawn by ARMS, reproducibly
+#' # Infection times of every draw, for incidence curves with intervals
+#' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+#'                 iterations = 2000, burn_in = 500, keep_times = TRUE)
+#' dim(fit$infection_draws)
+#' plot(fit, which = "curve")
+#'
+#' # The ordered engine, one chain with the shape drawn by ARMS, reproducibly
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-#'                 shape_sampler = "arms", iterations = 3000, chains = 1,
-#'                 seed = 7)
+#'                 engine = "ordered", shape_sampler = "arms",
+#'                 iterations = 3000, burn_in = 500, chains = 1, seed = 7)
 #' summary(fit)
 #' @export
 sir_mcmc <- function(removals, susceptibles,
                      period = c("exponential", "gamma", "weibull"),
                      shape_sampler = c("slice", "arms"),
+                     engine = c("labelled", "ordered"),
                      iterations = NULL, burn_in = NULL, thin = NULL,
                      priors = list(), init = list(), infected_before = NULL,
                      update_infection_times = TRUE, verbose = FALSE,
-                     seed = NULL, chains = 4, removal_column = "removal") {
+                     seed = NULL, chains = 4, keep_times = NULL,
+                     move_fraction = 1, removal_column = "removal") {
   data <- removal_data(removals, removal_column, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
   shape_sampler <- match_choice(shape_sampler, c("slice", "arms"),
                                 "shape_sampler")
-  run <- check_run_length(iterations, burn_in, thin, ordered_run_defaults)
+  engine <- match_choice(engine, c("labelled", "ordered"), "engine")
+  run <- check_run_length(
+    iterations, burn_in, thin,
+    if (engine == "labelled") labelled_run_defaults else ordered_run_defaults)
   update_infection_times <- check_flag(update_infection_times,
                                        "update_infection_times")
   verbose <- check_flag(verbose, "verbose")
   seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)
+  if (engine == "ordered") {
+    if (!is.null(keep_times) && !identical(keep_times, FALSE)) {
+      stop_arg("keep_times", "applies to engine = \"labelled\" only")
+    }
+    if (!identical(move_fraction, 1)) {
+      stop_arg("move_fraction", "applies to engine = \"labelled\" only")
+    }
+  }
+  if (engine == "labelled") {
+    return(labelled_sir_fit(data, susceptibles, period, shape_sampler,
+                            run, priors, init, infected_before,
+                            update_infection_times, keep_times,
+                            move_fraction, seed, chains))
+  }
   layout <- sampler_layout("SIR", period, shape_sampler)
 
   origin <- data$sorted[1]

@@ -5,7 +5,7 @@ library(contagium)
 time_run <- function(removals, susceptibles, iterations) {
   set.seed(1)
   elapsed <- system.time(
-    sir_mcmc(removals, susceptibles, iterations = iterations,
+    sir_mcmc(removals, susceptibles, engine = "ordered", iterations = iterations,
              burn_in = 0, thin = 10, chains = 1)
   )[["elapsed"]]
   c(cases = length(removals), iterations = iterations, seconds = elapsed,

@@ -12,7 +12,7 @@ for (period in c("exponential", "gamma", "weibull")) {
                        else 2, shape = if (period == "exponential") 1 else 2,
                        min_cases = 250)
   elapsed <- system.time(
-    seir_mcmc(epi$removal_times, 400, latent = latent_fixed(2),
+    seir_mcmc(epi$removal_times, 400, latent = latent_fixed(2), engine = "ordered",
               period = period, iterations = iterations, burn_in = 1000,
               init = list(latency_times = sort(epi$latency_times)),
               thin = 1, chains = 1)

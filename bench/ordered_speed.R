@@ -83,27 +83,27 @@ per_evaluation <- function(family, args, repeats) {
 
 removals <- abakaliki$removal_day
 abakaliki_calls <- list(
-  expMH_SIR = quote(sir_mcmc(removals, 90, iterations = 2, burn_in = 0,
+  expMH_SIR = quote(sir_mcmc(removals, 90, engine = "ordered", chains = 1, iterations = 2, burn_in = 0,
                              thin = 1)),
-  gammaMH_SIR = quote(sir_mcmc(removals, 90, period = "gamma",
+  gammaMH_SIR = quote(sir_mcmc(removals, 90, engine = "ordered", chains = 1, period = "gamma",
                                iterations = 2, burn_in = 0, thin = 1)),
-  weibullMH_SIR = quote(sir_mcmc(removals, 90, period = "weibull",
+  weibullMH_SIR = quote(sir_mcmc(removals, 90, engine = "ordered", chains = 1, period = "weibull",
                                  iterations = 2, burn_in = 0, thin = 1)),
-  gammaMH_SIRars = quote(sir_mcmc(removals, 90, period = "gamma",
+  gammaMH_SIRars = quote(sir_mcmc(removals, 90, engine = "ordered", chains = 1, period = "gamma",
                                   shape_sampler = "arms", iterations = 2,
                                   burn_in = 0, thin = 1)),
-  weibullMH_SIRars = quote(sir_mcmc(removals, 90, period = "weibull",
+  weibullMH_SIRars = quote(sir_mcmc(removals, 90, engine = "ordered", chains = 1, period = "weibull",
                                     shape_sampler = "arms", iterations = 2,
                                     burn_in = 0, thin = 1)),
-  expMH_SEIR = quote(seir_mcmc(removals, 90, iterations = 2, burn_in = 0)),
-  expMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
+  expMH_SEIR = quote(seir_mcmc(removals, 90, engine = "ordered", chains = 1, iterations = 2, burn_in = 0)),
+  expMH_fSEIR = quote(seir_mcmc(removals, 90, engine = "ordered", chains = 1, latent = latent_fixed(2),
                                 iterations = 2, burn_in = 0)),
-  expMH_vSEIR = quote(seir_mcmc(removals, 90, latent = latent_exponential(3),
+  expMH_vSEIR = quote(seir_mcmc(removals, 90, engine = "ordered", chains = 1, latent = latent_exponential(3),
                                 iterations = 2, burn_in = 0)),
-  gammaMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
+  gammaMH_fSEIR = quote(seir_mcmc(removals, 90, engine = "ordered", chains = 1, latent = latent_fixed(2),
                                   period = "gamma", iterations = 2,
                                   burn_in = 0)),
-  weibullMH_fSEIR = quote(seir_mcmc(removals, 90, latent = latent_fixed(2),
+  weibullMH_fSEIR = quote(seir_mcmc(removals, 90, engine = "ordered", chains = 1, latent = latent_fixed(2),
                                     period = "weibull", iterations = 2,
                                     burn_in = 0))
 )
@@ -149,7 +149,7 @@ for (s in c("expMH_SIR", "gammaMH_SIR")) {
   period <- if (s == "expMH_SIR") "exponential" else "gamma"
   for (k in seq_along(sizes)) {
     epi <- outbreaks[[k]]
-    args <- native_args(quote(sir_mcmc(epi$removal_times, epi$susceptibles,
+    args <- native_args(quote(sir_mcmc(epi$removal_times, epi$susceptibles, engine = "ordered", chains = 1,
                                        period = period, iterations = 2,
                                        burn_in = 0, thin = 1)))
     large_runs[[length(large_runs) + 1]] <- list(

@@ -13,7 +13,8 @@ iterations <- 20000
 for (name in names(latents)) {
   elapsed <- system.time(
     seir_mcmc(epi$removal_times, 400, latent = latents[[name]],
-              iterations = iterations, burn_in = 1000, thin = 1, chains = 1)
+              engine = "ordered", iterations = iterations, burn_in = 1000,
+              thin = 1, chains = 1)
   )[["elapsed"]]
   cat(sprintf("%-10s %8.0f iterations/s\n", name, iterations / elapsed))
 }

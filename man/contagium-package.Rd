@@ -15,8 +15,8 @@ evaluate likelihoods of complete histories with \code{\link[=sir_loglik]{sir_log
 \details{
 Random numbers come from R's generator, so results follow \code{\link[=set.seed]{set.seed()}},
 with one exception: the uniforms of adaptive rejection Metropolis
-sampling (ARMS, the shape update of \code{sir_mcmc(shape_sampler = "arms")})
-come from the package's own generator, which starts from a fixed state in
+sampling (ARMS, the shape update of
+\code{sir_mcmc(engine = "ordered", shape_sampler = "arms")}) come from the package's own generator, which starts from a fixed state in
 every session and is seeded with \code{\link[=arms_seed]{arms_seed()}} or \code{sir_mcmc(seed = )}.
 }
 \references{
@@ -24,8 +24,16 @@ O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference
 for partially observed stochastic epidemics. \emph{Journal of the Royal
 Statistical Society A}, 162, 121--129.
 }
+\seealso{
+Useful links:
+\itemize{
+  \item \url{https://github.com/contagium/contagium}
+  \item Report bugs at \url{https://github.com/contagium/contagium/issues}
+}
+
+}
 \author{
-\strong{Maintainer}: contagium developers \email{maintainers@contagium.example.org}
+\strong{Maintainer}: contagium maintainers \email{maintainers@contagium.example.org} [copyright holder]
 
 }
 \keyword{internal}

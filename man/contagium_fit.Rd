@@ -24,8 +24,9 @@
 
 \item{digits}{Significant digits to print.}
 
-\item{...}{Further arguments for the page drawn by \code{plot} (none for
-the pages above); ignored by the other methods.}
+\item{...}{For \code{plot}, the options of the page drawn: \code{simulations},
+\code{nsim} and \code{seed} for \code{"predictive"}, \code{width} and \code{level} for
+\code{"curve"} (none for the other pages); ignored by the other methods.}
 
 \item{probs}{Quantiles to report.}
 
@@ -39,7 +40,17 @@ colours;
 per chain;
 \item \code{"times"}: the mean infection times (and, for SEIR fits that return
 them, the mean ends of the latent periods) against the removal
-times, in the units of the removals (dates for dates).
+times, in the units of the removals (dates for dates);
+\item \code{"predictive"}: the observed cumulative removals over the 50\% and
+95\% bands of epidemics simulated from the posterior, and the observed
+final size and duration against their predictive distributions; the
+simulations are those given as \code{simulations} (from
+\code{\link[=simulate.contagium_fit]{simulate.contagium_fit()}}), or \code{nsim} (default 200) new ones drawn
+with \code{seed};
+\item \code{"curve"}: the posterior incidence of infections over the removals
+and the number of infectives, with bands (see \code{\link[=epidemic_curve]{epidemic_curve()}},
+whose \code{width} and \code{level} may be given); the fit must keep its
+infection times (\code{keep_times = TRUE}).
 }
 
 Positive quantities whose draws span more than two orders of magnitude

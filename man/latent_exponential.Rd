@@ -3,17 +3,23 @@
 \name{latent_exponential}
 \alias{latent_exponential}
 \alias{latent_fixed}
+\alias{latent_gamma}
 \title{Latent-period models for SEIR epidemics}
 \usage{
 latent_exponential(mean = NULL)
 
 latent_fixed(length)
+
+latent_gamma(shape = NULL, rate = NULL)
 }
 \arguments{
 \item{mean}{Known mean latent period, or \code{NULL} (the default) when the
 latent rate is to be estimated.}
 
 \item{length}{Length of every latent period.}
+
+\item{shape, rate}{Shape and rate of gamma latent periods: both \code{NULL}
+(the default, estimated) or both given.}
 }
 \value{
 An object of class \code{contagium_latent}.
@@ -30,10 +36,17 @@ infectiousness) for \code{\link[=seir_mcmc]{seir_mcmc()}} and \code{\link[=simul
 mean \code{m} (rate \code{1 / m}); each case's latent period is still unknown.
 \item \code{latent_fixed(m)}: every latent period lasts exactly \code{m}, so each
 case's infection time is its onset of infectiousness minus \code{m}.
+\item \code{latent_gamma()}: gamma latent periods whose shape and rate are both
+unknown and estimated (the labelled engine of \code{\link[=seir_mcmc]{seir_mcmc()}}; priors
+\code{latent_shape} and \code{latent_rate} there); \code{latent_gamma(shape, rate)}
+gives known values, for \code{\link[=simulate_seir]{simulate_seir()}} and \code{\link[=seir_loglik]{seir_loglik()}}. The
+mean latent period is \code{shape / rate}.
 }
 }
 \examples{
 latent_exponential()
 latent_exponential(mean = 2)
 latent_fixed(2)
+latent_gamma()
+latent_gamma(shape = 4, rate = 2)
 }

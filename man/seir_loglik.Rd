@@ -11,7 +11,9 @@ seir_loglik(
   susceptibles,
   beta,
   delta,
-  gamma
+  gamma,
+  labelled = FALSE,
+  ...
 )
 }
 \arguments{
@@ -19,7 +21,11 @@ seir_loglik(
 case, element j of both belonging to the same case.}
 
 \item{latency_times}{Time at which each case's latent period ends and it
-becomes infectious.}
+becomes infectious.
+With \code{labelled = TRUE} the history is scored as the labelled engine of
+\code{\link[=seir_mcmc]{seir_mcmc()}} sees it (see \code{\link[=labelled_seir_loglik]{labelled_seir_loglik()}}): each case keeps its
+own times, any latent and infectious family may be used, and only
+infections carry counts.}
 
 \item{susceptibles}{Number of susceptibles, not counting the initial case.}
 
@@ -30,6 +36,12 @@ becomes infectious.}
 \item{gamma}{Second parameter of the infectious period: the removal rate
 (exponential), the rate (gamma) or the multiplier \eqn{\theta}{theta}
 (Weibull).}
+
+\item{labelled}{If \code{TRUE}, the likelihood of the labelled history, with
+the arguments of \code{\link[=labelled_seir_loglik]{labelled_seir_loglik()}} (\code{latent}, \code{period},
+\code{shape}) passed through \code{...}.}
+
+\item{...}{With \code{labelled = TRUE}, passed to \code{\link[=labelled_seir_loglik]{labelled_seir_loglik()}}.}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some latent or
@@ -52,4 +64,6 @@ with the counts in force just before them.
 \examples{
 seir_loglik(-2, -1, 0, susceptibles = 3, beta = 0.2, delta = 1,
             gamma = 0.5) # log(0.5) - 2.1
+seir_loglik(c(-2, -0.5), c(-1, 0.5), c(0, 2), susceptibles = 3,
+            beta = 0.2, delta = 1, gamma = 0.5, labelled = TRUE)
 }

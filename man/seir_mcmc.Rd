@@ -9,6 +9,7 @@ seir_mcmc(
   susceptibles,
   latent = latent_exponential(),
   period = c("exponential", "gamma", "weibull"),
+  engine = c("labelled", "ordered"),
   iterations = NULL,
   burn_in = NULL,
   thin = NULL,
@@ -21,35 +22,51 @@ seir_mcmc(
   verbose = FALSE,
   seed = NULL,
   chains = 4,
-  removal_column = "removal"
+  keep_times = NULL,
+  removal_column = "removal",
+  ...
 )
 }
 \arguments{
 \item{removals}{Removal times of the cases, in any order, as for
-\code{\link[=sir_mcmc]{sir_mcmc()}} (numbers, dates or a data frame column); at least three,
-not all equal.}
+\code{\link[=sir_mcmc]{sir_mcmc()}} (numbers, dates or a data frame column); at least two for
+the labelled engine, at least three and not all equal for the ordered
+one.}
 
 \item{susceptibles}{Number of individuals susceptible at the start, not
 counting the initial case (119 for \link{abakaliki}).}
 
 \item{latent}{The latent-period model: \code{latent_exponential()},
-\code{latent_exponential(mean = m)} or \code{latent_fixed(m)} (see
-\code{\link[=latent_exponential]{latent_exponential()}}).}
+\code{latent_exponential(mean = m)}, \code{latent_fixed(m)} or (labelled engine)
+\code{latent_gamma()} (see \code{\link[=latent_exponential]{latent_exponential()}}).}
 
 \item{period}{Distribution of the infectious period: \code{"exponential"},
-\code{"gamma"} or \code{"weibull"} (the last two with \code{latent_fixed()} only).}
+\code{"gamma"} or \code{"weibull"} (the ordered engine: the last two with
+\code{latent_fixed()} only).}
 
-\item{iterations, burn_in, thin}{Number of MCMC iterations in each chain,
-how many of the first ones to discard, and keep every \code{thin}-th of the
-rest: each chain keeps \code{floor((iterations - burn_in) / thin)} draws.
-\code{NULL} takes the default: 100000 iterations, a burn-in of 10000 (or
-a tenth of \code{iterations}, when that is less), thin 10. \code{iterations} is
-at most \code{.Machine$integer.max}; runs whose kept draws would need more
-memory than \code{getOption("contagium.max_chain_memory", 8e9)} bytes are
-refused before they start.}
+\item{engine}{\code{"labelled"} (the default) or \code{"ordered"}; see the section
+on engines.}
+
+\item{iterations, burn_in, thin}{Number of MCMC iterations in each chain
+(sweeps for the labelled engine), how many of the first ones to
+discard, and keep every \code{thin}-th of the rest: each chain keeps
+\code{floor((iterations - burn_in) / thin)} draws. \code{NULL} takes the
+engine's default: for the labelled engine 11000 sweeps, a burn-in of
+1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
+of 10000 and thin 10. A shorter run given without \code{burn_in} burns in
+a tenth of its iterations when that is less than the default.
+\code{iterations} is at most \code{.Machine$integer.max}; runs whose kept draws
+would need more memory than
+\code{getOption("contagium.max_chain_memory", 8e9)} bytes are refused
+before they start.}
 
 \item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
 \code{infection_rate} for \eqn{\beta}{beta} (default \code{c(0.001, 0.001)}).
+The labelled engine takes \code{removal_rate} (exponential periods) or
+\code{infectious_scale} and \code{infectious_shape} (gamma, Weibull), and for an
+estimated latent distribution \code{latent_rate} (default
+\code{c(0.001, 0.001)}) and, with \code{latent_gamma()}, \code{latent_shape} (default
+\code{c(1, 0.001)}); not \code{theta}. The ordered engine's priors:
 \itemize{
 \item Exponential periods: \code{removal_rate} for \eqn{\gamma}{gamma} and, when
 it is estimated, \code{latent_rate} for \eqn{\delta}{delta} (both default
@@ -72,7 +89,13 @@ exceed 0.99 so that the shape is positive for every \eqn{a} the
 sampler visits.
 }}
 
-\item{init}{Named list of starting values: \code{infection_rate},
+\item{init}{Named list of starting values. Labelled engine:
+\code{infection_times} and \code{latency_times} (one per case, in the order of
+\code{removals}, a possible history with positive infectious periods;
+\code{infection_times} may be left out with \code{latent_fixed()}), and any of
+\code{infection_rate}, \code{latent_rate}, \code{latent_shape}, \code{removal_rate},
+\code{infectious_scale}, \code{infectious_shape}; by default a random possible
+history and rates matching it. Ordered engine: \code{infection_rate},
 \code{removal_rate} (exponential periods), \code{infectious_scale} and
 \code{infectious_shape} (gamma and Weibull periods; the shape within
 [0.01, 100]), \code{latent_rate} (estimated latent rate only),
@@ -108,7 +131,9 @@ periods (see the section on the first case). Must be \code{TRUE} when the
 latent rate is estimated and \code{FALSE} with Weibull periods.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
-infection and latency times (in shifted time).}
+infection and latency times (in shifted time).
+\code{infectious_period}, \code{min_latent_period}, \code{earliest_infection},
+\code{update_first} and \code{verbose} apply to the ordered engine only.}
 
 \item{seed}{\code{NULL} (the default) or a single whole number that fixes
 the run: the same \code{seed} gives the same draws, on any backend. With one
@@ -125,53 +150,92 @@ its own random-number stream, so that chains that have not converged
 disagree and R-hat can show it. A single chain starts from the default
 history described under \code{init}.}
 
+\item{keep_times}{If \code{TRUE} (labelled engine), keep the infection times
+and ends of latency of every kept draw in \code{infection_draws} and
+\code{latency_draws}, matrices draws x cases (chains one after the other,
+cases in the order of \code{removals}); \code{FALSE} keeps none; \code{NULL}, the
+default, keeps them while they take at most 50 MB (16 bytes per case
+and kept draw).}
+
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}
+
+\item{...}{Options of the labelled engine: \code{move_fraction}, the fraction
+of the cases moved in each sweep (see \code{\link[=sir_mcmc]{sir_mcmc()}}).}
 }
 \value{
 An object of class \code{contagium_fit} (see \code{\link[=sir_mcmc]{sir_mcmc()}}): the
-chains of \code{beta}, \code{gamma} and, when estimated, \code{delta} (exponential
-periods) or of \code{beta}, \code{theta} and \code{shape} (gamma and Weibull
-periods, with \eqn{R_0}{R0} from their mean period); with a known
-latent period also the mean infection times (\code{infection_times}) and
-ends of latency (\code{latency_times}) of each case; and \code{latent}, the
-latent-period model.
+chains (see the section on engines; \eqn{R_0}{R0} from the mean
+infectious period); the mean infection times (\code{infection_times}) and
+ends of latency (\code{latency_times}) of each case (the ordered engine with
+an estimated latent rate returns none); \code{latent}, the latent-period
+model. Labelled fits add \code{infection_draws} and \code{latency_draws} (with
+\code{keep_times}), \code{moves} (proposed and accepted moves of each kind) and
+\code{final_state}, from which a run can be continued through \code{init}.
 }
 \description{
 Draws from the posterior distribution of the infection rate, the
-infectious-period parameters and the unobserved infection times and ends
-of latent periods of an SEIR epidemic observed only through the removal
-times of its cases. New infections occur at rate
+latent- and infectious-period parameters and the unobserved infection
+times and ends of latent periods of an SEIR epidemic observed only
+through the removal times of its cases. New infections occur at rate
 \eqn{\beta S I}{beta S I}; a new case is latent (infected, not yet
-infectious) for a latent period, then infectious, then removed.
-Infectious periods are
-\itemize{
-\item \code{period = "exponential"} (the Markov model): exponential with rate
-\eqn{\gamma}{gamma}, with any latent model below;
-\item \code{period = "gamma"}: gamma with shape \eqn{a} and rate
-\eqn{\theta}{theta}, with \code{latent_fixed(m)} only (native sampler
-\code{gammaMH_fSEIR});
-\item \code{period = "weibull"}: Weibull with shape \eqn{a} and survival function
-\eqn{\exp(-\theta d^a)}{exp(-theta d^a)}, with \code{latent_fixed(m)} only
-(\code{weibullMH_fSEIR}).
+infectious, so it infects no one) for a latent period, then infectious,
+then removed. Infectious periods are exponential with rate
+\eqn{\gamma}{gamma} (\code{period = "exponential"}), gamma with shape
+\eqn{a} and rate \eqn{\theta}{theta} (\code{"gamma"}), or Weibull with shape
+\eqn{a} and survival function \eqn{\exp(-\theta d^a)}{exp(-theta d^a)}
+(\code{"weibull"}), as in \code{\link[=sir_mcmc]{sir_mcmc()}} and \code{\link[=simulate_seir]{simulate_seir()}}. The latent
+period is chosen with \code{latent} (see \code{\link[=latent_exponential]{latent_exponential()}}):
+exponential with its rate \eqn{\delta}{delta} estimated
+(\code{latent_exponential()}, the default), exponential with a known mean
+(\code{latent_exponential(mean = m)}), one known length (\code{latent_fixed(m)})
+or gamma with shape and rate estimated (\code{latent_gamma()}, labelled
+engine only).
 }
-}
-\details{
-The gamma and Weibull periods are those of \code{\link[=sir_mcmc]{sir_mcmc()}} and of the
-\code{rate} and \code{shape} of \code{\link[=simulate_seir]{simulate_seir()}}; their shape is updated by slice
-sampling within [0.01, 100].
+\section{Engines}{
 
-The latent period is chosen with \code{latent} (see \code{\link[=latent_exponential]{latent_exponential()}}):
-\itemize{
-\item \code{latent_exponential()} (the default; also \code{"exponential"}):
-exponential latent periods whose rate \eqn{\delta}{delta} is estimated
-along with \eqn{\beta}{beta} and \eqn{\gamma}{gamma} (native sampler
-\code{expMH_SEIR});
-\item \code{latent_fixed(m)}: every latent period lasts exactly \code{m}
-(\code{expMH_fSEIR} with exponential periods);
-\item \code{latent_exponential(mean = m)}: exponential latent periods with the
-known mean \code{m} (\code{expMH_vSEIR}).
+\code{engine = "labelled"} (the default) fits every combination of latent
+and infectious families. Each case keeps its own times: its infection,
+end of latency and removal come in that order, and every infection but
+the earliest finds an infectious case. The earliest infection is the
+index case, with a flat prior on its time (the epidemic starts with one
+case infected at an unknown time, as \code{\link[=simulate_seir]{simulate_seir()}} simulates it).
+An iteration (a sweep) draws \eqn{\beta}{beta} and the rates from their
+gamma full conditionals and the shapes by slice sampling within
+[0.01, 100] (rate integrated out); tries scale moves that stretch all
+latent periods, all infectious periods, or the split of each case's time
+between the two, with the rates and \eqn{\beta}{beta} following; and
+then, for every case (or a \code{move_fraction} of them chosen at random),
+proposes its latent and infectious periods afresh from their current
+distributions (an independence proposal accepted by the ratio of the
+infection terms) and, unless the latent period is fixed, its latent
+period alone with its end of latency kept. Runs start from a random
+possible history unless \code{init} gives one. \code{iterations}, \code{burn_in} and
+\code{thin} count sweeps and default to 11000, 1000 and 1. The chains are
+\code{beta}, \code{delta} (estimated latent rate), \code{latent_shape} (gamma latent
+periods), then \code{gamma} (exponential periods) or \code{theta} and \code{shape}.
+
+With vague priors the removal times alone leave much room between a
+long latent period and a long infectious one, and between short
+infectious periods and a large \eqn{\beta}{beta}: the posterior then has
+long tails, which the chains cross slowly. Informative priors on the
+latent or infectious rate, or more iterations, help; check the effective
+sample sizes in \link[=summary.contagium_fit]{summary()}.
+
+\code{engine = "ordered"} runs the samplers described below (native
+\code{expMH_SEIR}, \code{expMH_fSEIR}, \code{expMH_vSEIR}, \code{gammaMH_fSEIR},
+\code{weibullMH_fSEIR}), with the times of the cases kept in the order of
+their removals. Gamma and Weibull periods need \code{latent_fixed(m)} there,
+and the default run is 20000 iterations, 2000 of burn-in, thin 1. In a
+simulation-based calibration on outbreaks of 10-80 cases
+(\code{tools/calibrate.R}), its 90\% intervals covered \eqn{\beta}{beta} and
+\eqn{\gamma}{gamma} only 71-87\% of the time with exponential periods
+(\eqn{R_0}{R0} was calibrated), and with gamma and Weibull periods the
+shape only 18\% and \eqn{\beta}{beta} 37-67\%: use it to reproduce
+earlier results, not for inference.
 }
+
+\section{The ordered engine}{
 
 Each iteration draws the rates (\eqn{\beta}{beta} and \eqn{\gamma}{gamma}
 or \eqn{\theta}{theta}) from their gamma full conditionals, updates the
@@ -216,6 +280,7 @@ sampler runs, and shifted back in the result. The times of the cases
 are kept in the order of the removal times: case j is infected and
 becomes infectious no earlier than case j - 1.
 }
+
 \section{Bounds of the proposals}{
 
 A proposed end of latency of case j (j >= 2) lies between those of cases
@@ -295,11 +360,27 @@ on other machines go on to their end, unread.
 
 \examples{
 set.seed(1)
+epi <- simulate_seir(150, beta = 0.015, latent = latent_exponential(mean = 1),
+                     rate = 1, min_cases = 30)
+fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
+                 priors = list(latent_rate = c(10, 10)),
+                 iterations = 3000, burn_in = 500, seed = 1)
+summary(fit)
+plot(fit, which = "times")
+
+# Gamma latent periods, Weibull infectious periods
+fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
+                 latent = latent_gamma(), period = "weibull",
+                 iterations = 2000, burn_in = 500, seed = 2)
+fit
+
+# The ordered engine
+set.seed(1)
 epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
                      rate = 1, min_cases = 30)
 fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
-                 latent = latent_fixed(1), iterations = 6000,
-                 chains = 2, seed = 1)
+                 latent = latent_fixed(1), engine = "ordered",
+                 iterations = 3000, burn_in = 500, chains = 2, seed = 1)
 summary(fit)
 
 # Gamma infectious periods
@@ -308,7 +389,8 @@ epi <- simulate_seir(150, beta = 0.015, latent = latent_fixed(1),
                      period = "gamma", rate = 2, shape = 2, min_cases = 30)
 fit <- seir_mcmc(epi$removal_times, susceptibles = 150,
                  latent = latent_fixed(1), period = "gamma",
-                 iterations = 6000, chains = 2, seed = 2)
+                 engine = "ordered", iterations = 3000, burn_in = 500,
+                 chains = 2, seed = 2)
 fit
 summary(fit)
 }

@@ -21,7 +21,8 @@ simulate_seir(
 \item{beta}{Infection rate per susceptible-infective pair.}
 
 \item{latent}{The latent period: \code{\link[=latent_exponential]{latent_exponential()}} with a known
-\code{mean}, or \code{\link[=latent_fixed]{latent_fixed()}}.}
+\code{mean}, \code{\link[=latent_fixed]{latent_fixed()}}, or \code{\link[=latent_gamma]{latent_gamma()}} with known \code{shape} and
+\code{rate}.}
 
 \item{period}{Distribution of the infectious period.}
 
@@ -45,7 +46,8 @@ An object of class \code{contagium_epidemic}: a list with
 \code{infection_times} and \code{latency_times} (ends of the latent periods) of
 the same cases in the same order, \code{susceptibles}, the model and its
 parameters (\code{latent_mean} is the mean, or the fixed length, of the
-latent period).
+latent period; gamma latent periods add \code{latent_shape} and
+\code{latent_rate}).
 }
 \description{
 Exact event-driven simulation of the stochastic SEIR epidemic: one
@@ -61,4 +63,8 @@ set.seed(3)
 epi <- simulate_seir(200, beta = 0.005, latent = latent_fixed(2),
                      rate = 0.5, min_cases = 50)
 epi
+
+# Gamma latent periods of mean 2
+epi <- simulate_seir(200, beta = 0.005, latent = latent_gamma(4, 2),
+                     rate = 0.5, min_cases = 50)
 }

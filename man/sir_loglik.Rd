@@ -11,7 +11,8 @@ sir_loglik(
   beta,
   gamma,
   period = c("exponential", "gamma", "weibull"),
-  shape = 1
+  shape = 1,
+  labelled = FALSE
 )
 }
 \arguments{
@@ -31,6 +32,9 @@ case, element j of both belonging to the same case.}
 
 \item{shape}{Shape of a gamma or Weibull period; not used for
 exponential periods.}
+
+\item{labelled}{If \code{TRUE}, the log-likelihood of the labelled history
+(see the section above); the infection times may then be in any order.}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some case is
@@ -53,8 +57,29 @@ Times are shifted so that the first removal is at time 0, as in
 of susceptibles after the first infection. Events at equal times are
 scored with the counts in force just before them.
 }
+\section{Labelled histories}{
+
+With \code{labelled = TRUE} the value is that of the labelled history the
+default engine of \code{\link[=sir_mcmc]{sir_mcmc()}} samples: each case's infection belongs to
+its own removal, the infection times need not be ordered like the
+removals, and the earliest infection is the index case. It is
+\deqn{(n - 1) \log\beta + \sum_{j \ne k_0} \log c_j - \beta P +
+  \sum_j \log f(R_j - I_j),}{(n - 1) log(beta) + sum over j != k0 of
+  log(c_j) - beta P + sum_j log f(R_j - I_j),}
+where \eqn{c_j} is the number of infectives just before infection
+\eqn{j}, \eqn{P} the integral of \eqn{S(t) I(t)} over time, the
+population has \code{susceptibles + 1} individuals, and \eqn{f} is the
+period density; \code{-Inf} when some infection other than the earliest finds
+no infective. Unlike the default form it has no factor for the number
+of susceptibles at each infection (a constant) nor for the number of
+infectives at each removal (which infective is removed is known here).
+}
+
 \examples{
 sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.3)
 sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.6,
            period = "gamma", shape = 2)
+# The labelled history: case 2 infected first, by nobody
+sir_loglik(c(1, -2), c(4, 3), susceptibles = 10, beta = 0.05, gamma = 0.3,
+           labelled = TRUE)
 }

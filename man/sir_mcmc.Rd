@@ -9,6 +9,7 @@ sir_mcmc(
   susceptibles,
   period = c("exponential", "gamma", "weibull"),
   shape_sampler = c("slice", "arms"),
+  engine = c("labelled", "ordered"),
   iterations = NULL,
   burn_in = NULL,
   thin = NULL,
@@ -19,6 +20,8 @@ sir_mcmc(
   verbose = FALSE,
   seed = NULL,
   chains = 4,
+  keep_times = NULL,
+  move_fraction = 1,
   removal_column = "removal"
 )
 }
@@ -43,17 +46,25 @@ updated: \code{"slice"} (slice sampling, the default) or \code{"arms"} (adaptive
 rejection sampling); see Details. Only \code{"slice"} is accepted with
 exponential periods, which have no shape.}
 
-\item{iterations, burn_in, thin}{Number of MCMC iterations in each chain,
-how many of the first ones to discard, and keep every \code{thin}-th of the
-rest: each chain keeps \code{floor((iterations - burn_in) / thin)} draws.
-\code{NULL} takes the default: 100000 iterations, a burn-in of 10000 (or
-a tenth of \code{iterations}, when that is less), thin 10. \code{iterations} is
-at most \code{.Machine$integer.max}; runs whose kept draws would need more
-memory than \code{getOption("contagium.max_chain_memory", 8e9)} bytes are
-refused before they start.}
+\item{engine}{\code{"labelled"} (the default) or \code{"ordered"}; see the section
+on engines.}
+
+\item{iterations, burn_in, thin}{Number of MCMC iterations in each chain
+(sweeps for the labelled engine), how many of the first ones to
+discard, and keep every \code{thin}-th of the rest: each chain keeps
+\code{floor((iterations - burn_in) / thin)} draws. \code{NULL} takes the
+engine's default: for the labelled engine 11000 sweeps, a burn-in of
+1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
+of 10000 and thin 10. A shorter run given without \code{burn_in} burns in
+a tenth of its iterations when that is less than the default.
+\code{iterations} is at most \code{.Machine$integer.max}; runs whose kept draws
+would need more memory than
+\code{getOption("contagium.max_chain_memory", 8e9)} bytes are refused
+before they start.}
 
 \item{priors}{Named list of priors; each gamma prior is a pair
-\code{c(shape, rate)} of non-negative numbers.
+\code{c(shape, rate)} of non-negative numbers. The labelled engine takes
+the same priors except \code{theta} (its index case has a flat prior).
 \itemize{
 \item For every period: \code{infection_rate} for \eqn{\beta}{beta} (default
 \code{c(0.001, 0.001)}).
@@ -83,16 +94,22 @@ shape: within [0.01, 100] for slice sampling, any positive number
 for ARMS). By default the infection times are placed
 between the bounds, the shape is 1, the period's rate gives the mean
 starting infectious period, and \eqn{\beta}{beta} is one over that
-mean times the number of susceptibles.}
+mean times the number of susceptibles. With the labelled engine the
+infection times are those of the cases in the order of \code{removals}, in
+any time order, each strictly before its own removal, forming a
+possible history; by default they are drawn at random (periods spread
+around a random fraction of the removals' span) and \eqn{\beta}{beta}
+is its maximum-likelihood value for them.}
 
 \item{infected_before}{Upper bounds of the infection times, one per case;
-see the section on default bounds.}
+see the section on default bounds. Ordered engine only.}
 
 \item{update_infection_times}{If \code{FALSE}, the infection times stay at
 their starting values and only the rates are sampled.}
 
 \item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
-infection times (in shifted time).}
+infection times (in shifted time). Ordered engine only; labelled runs
+print nothing.}
 
 \item{seed}{\code{NULL} (the default) or a single whole number that fixes
 the run: the same \code{seed} gives the same draws, on any backend. With one
@@ -109,6 +126,18 @@ its own random-number stream, so that chains that have not converged
 disagree and R-hat can show it. A single chain starts from the default
 history described under \code{init}.}
 
+\item{keep_times}{If \code{TRUE} (labelled engine), keep the infection times
+of every kept draw in \code{infection_draws} (see Value), for
+\code{\link[=epidemic_curve]{epidemic_curve()}}; \code{FALSE} keeps none. They take 8 bytes per case
+and kept draw (16 for SEIR fits, which keep the ends of latency too):
+four chains of 10000 draws of 30 cases take 9.6 MB. \code{NULL}, the
+default, keeps them when they take at most 50 MB, as for Abakaliki
+with the default run, and not for large outbreaks or long runs.}
+
+\item{move_fraction}{Fraction of the cases whose infection time the
+labelled engine proposes to move in each iteration: 1 (the default)
+moves every case in turn, less moves that many cases chosen at random.}
+
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}
 }
@@ -124,6 +153,12 @@ each chain (\code{accepted}, \code{acceptance_rate}), the data (\code{removals} 
 given), the run settings and the raw native result of each chain
 (\code{native}: one result, or a list of them). Convert it with
 \code{\link[=as_draws_df.contagium_fit]{as_draws_df.contagium_fit()}} or \code{\link[=as.mcmc.list.contagium_fit]{as.mcmc.list.contagium_fit()}}.
+Labelled runs also hold \code{engine}, \code{final_state} (the last infection
+times and parameters of each chain, to continue a run through \code{init})
+and, with \code{keep_times = TRUE}, \code{infection_draws}: the infection times
+of every kept draw, a matrix with one row per draw (the chains one
+after the other) and one column per case, in the order and time units
+(days for dates) of \code{removals}.
 }
 \description{
 Draws from the posterior distribution of the infection rate, the
@@ -146,7 +181,34 @@ chains \code{beta}, \code{theta} and \code{shape}.
 \details{
 The parameters \code{rate} and \code{shape} of \code{\link[=simulate_sir]{simulate_sir()}} are \eqn{\theta}{theta}
 and \eqn{a} here.
+}
+\section{Engines}{
 
+\code{engine = "labelled"} (the default) keeps each case's infection tied to
+its own removal: infection times are not ordered like the removals, and
+the only constraints are those of a real epidemic (each case infected
+before its removal, every infection but the earliest finding an
+infective; the earliest, the index case, has a flat prior on its time).
+An iteration (a sweep) draws \eqn{\beta}{beta} and the period's rate
+from their gamma full conditionals and the shape by slice sampling
+within [0.01, 100] (with the rate integrated out), then tries a joint
+move of the shape, the rate and all periods at fixed period quantiles
+(gamma and Weibull) and a joint move of \eqn{\beta}{beta}, the rate and
+the time scale of all periods, and then proposes each case's infectious
+period afresh from the current period distribution (an independence
+proposal, accepted by the ratio of the infection terms; with
+\code{move_fraction} below 1, that fraction of the cases chosen at random).
+Runs start from a random possible history unless \code{init$infection_times}
+gives one. \code{iterations}, \code{burn_in} and \code{thin} count sweeps and default
+to 11000, 1000 and 1.
+
+\code{engine = "ordered"} runs the samplers described below, infection times
+kept in the order of the removals; their run lengths default to 100000,
+10000 and 10. With gamma or Weibull periods that ordering pairs
+infections with removals first in, first out, which biases the shape;
+see \verb{tools/calibration/} for the calibration of both engines.
+
+The rest of this section describes the ordered engine.
 Each iteration draws \eqn{\beta}{beta} and the period's rate
 (\eqn{\gamma}{gamma} or \eqn{\theta}{theta}) from their gamma full
 conditionals, updates the shape \eqn{a} (gamma and Weibull periods), and
@@ -184,6 +246,7 @@ removed at that same time) is proposed between an earliest time and the
 next case's infection time; the earliest time is one span of the removal times (at least one
 time unit) before the earliest starting infection time.
 }
+
 \section{Default bounds}{
 
 With infection times ordered like the removals, case j (j >= 2) can only
@@ -259,10 +322,16 @@ fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
                 iterations = 3000, chains = 2, seed = 7)
 summary(fit)
 
-# One chain with the shape drawn by ARMS, reproducibly
+# Infection times of every draw, for incidence curves with intervals
+fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
+                iterations = 2000, burn_in = 500, keep_times = TRUE)
+dim(fit$infection_draws)
+plot(fit, which = "curve")
+
+# The ordered engine, one chain with the shape drawn by ARMS, reproducibly
 fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
-                shape_sampler = "arms", iterations = 3000, chains = 1,
-                seed = 7)
+                engine = "ordered", shape_sampler = "arms",
+                iterations = 3000, burn_in = 500, chains = 1, seed = 7)
 summary(fit)
 }
 \references{

@@ -18,6 +18,15 @@
 /* The Catch unit tests, run from tests/testthat/test-cpp.R. */
 extern "C" SEXP run_testthat_tests(SEXP useXml);
 
+/* The labelled-history engine (src/labelled). */
+extern "C" SEXP labelledSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                                       SEXP);
+
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
 };
@@ -120,6 +129,10 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(arms_seed_set, 1),
     CALL_ENTRY(gammaRight, 4),
     CALL_ENTRY(gammaLeft, 4),
+    CALL_ENTRY(labelledSIR, 6),
+    CALL_ENTRY(labelledLoglikSIR, 5),
+    CALL_ENTRY(labelledSEIR, 6),
+    CALL_ENTRY(labelledLoglikSEIR, 7),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),
@@ -128,6 +141,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(trgammaDraws, 5),
     CALL_ENTRY(rateDensityDM, 7),
     CALL_ENTRY(repeat_sir_likelihood, 6),
+    CALL_ENTRY(labelledMovesCheck, 6),
+    CALL_ENTRY(labelledMovesCheckSEIR, 7),
     CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}
 };

@@ -83,3 +83,7 @@ table_state <- function(sampler, i, seed,
                                            "\\s+"), as.numeric))
   list(inf = values[, 2], lat = values[, 3])
 }
+
+# The ordered SEIR samplers through seir_mcmc(), as before the labelled
+# engine became the default.
+ordered_seir_mcmc <- function(...) seir_mcmc(..., engine = "ordered")

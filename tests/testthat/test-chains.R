@@ -5,14 +5,19 @@ r <- abakaliki$removal_day
 test_that("the same seed gives the same chains on any future backend", {
   skip_if_not_installed("future")
   fits <- function() {
-    list(exponential = sir_mcmc(r, 119, iterations = 600, burn_in = 100,
+    list(exponential = ordered_sir_mcmc(r, 119, iterations = 600, burn_in = 100,
                                 seed = 11),
-         arms = sir_mcmc(r, 119, period = "gamma", shape_sampler = "arms",
+         arms = ordered_sir_mcmc(r, 119, period = "gamma", shape_sampler = "arms",
                          iterations = 400, burn_in = 100, chains = 3,
                          seed = 12),
-         seir = seir_mcmc(r, 119, latent = latent_fixed(10),
+         seir = ordered_seir_mcmc(r, 119, latent = latent_fixed(10),
                           iterations = 400, burn_in = 100, chains = 2,
-                          seed = 13))
+                          seed = 13),
+         labelled_sir = sir_mcmc(r, 119, period = "gamma", iterations = 300,
+                                 burn_in = 50, chains = 3, seed = 14,
+                                 keep_times = TRUE),
+         labelled_seir = seir_mcmc(r, 119, iterations = 300, burn_in = 50,
+                                   chains = 2, seed = 15, keep_times = TRUE))
   }
   old_plan <- future::plan(future::sequential)
   on.exit(future::plan(old_plan), add = TRUE)
@@ -25,7 +30,17 @@ test_that("the same seed gives the same chains on any future backend", {
                      label = name)
     expect_identical(parallel[[name]]$log_likelihood,
                      sequential[[name]]$log_likelihood, label = name)
+    expect_identical(parallel[[name]]$infection_draws,
+                     sequential[[name]]$infection_draws, label = name)
   }
+  # Labelled chains start from their own random histories, and their kept
+  # times are stacked chain after chain.
+  labelled <- sequential$labelled_sir
+  expect_identical(dim(labelled$infection_draws), c(3L * 250L, 30L))
+  starts <- vapply(labelled$chains, function(d) as.matrix(d)[1, "shape"], 1)
+  expect_false(any(duplicated(starts)))
+  expect_identical(dim(sequential$labelled_seir$latency_draws),
+                   c(2L * 250L, 30L))
   expect_s3_class(sequential$exponential$chains, "mcmc.list")
   expect_length(sequential$exponential$chains, 4L)
   expect_identical(dim(sequential$arms$log_likelihood), c(30L, 3L))
@@ -38,25 +53,25 @@ test_that("seeds fix the chains and leave the session's generator alone", {
   RNGkind("Mersenne-Twister")
   set.seed(1)
   before <- .Random.seed
-  a <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 4)
+  a <- ordered_sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 4)
   expect_identical(.Random.seed, before)
   expect_identical(RNGkind()[1], "Mersenne-Twister")
-  b <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 4)
+  b <- ordered_sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 4)
   expect_identical(a$chains, b$chains)
-  c <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 5)
+  c <- ordered_sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2, seed = 5)
   expect_false(identical(a$chains, c$chains))
   # Without a seed the streams come from the session's generator.
   set.seed(8)
-  d <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2)
+  d <- ordered_sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2)
   set.seed(8)
-  e <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2)
+  e <- ordered_sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2)
   expect_identical(d$chains, e$chains)
   # One chain is the single run of old: set.seed(seed) and arms_seed(seed).
-  one <- sir_mcmc(r, 119, period = "weibull", shape_sampler = "arms",
+  one <- ordered_sir_mcmc(r, 119, period = "weibull", shape_sampler = "arms",
                   iterations = 300, burn_in = 50, chains = 1, seed = 6)
   set.seed(6)
   arms_seed(6)
-  same <- sir_mcmc(r, 119, period = "weibull", shape_sampler = "arms",
+  same <- ordered_sir_mcmc(r, 119, period = "weibull", shape_sampler = "arms",
                    iterations = 300, burn_in = 50, chains = 1)
   expect_identical(one$chains, same$chains)
   expect_s3_class(one$chains, "mcmc")
@@ -105,7 +120,7 @@ test_that("random SEIR starts pass the samplers' own checks", {
          infectious_period = c(0, Inf))
   )
   for (run in runs) {
-    fit <- do.call(seir_mcmc, c(list(tied, 40, iterations = 40,
+    fit <- do.call(ordered_seir_mcmc, c(list(tied, 40, iterations = 40,
                                      burn_in = 10, thin = 1, chains = 4,
                                      seed = 2), run))
     expect_length(fit$chains, 4L)
@@ -116,9 +131,9 @@ test_that("random SEIR starts pass the samplers' own checks", {
 
 test_that("a short run warns, naming the parameters that have not converged", {
   withr::local_options(contagium.check_convergence = TRUE)
-  expect_warning(sir_mcmc(r, 119, iterations = 300, burn_in = 10, seed = 1),
+  expect_warning(ordered_sir_mcmc(r, 119, iterations = 300, burn_in = 10, seed = 1),
                  "R-hat above 1.01 for beta, gamma.*Run more `iterations`")
-  expect_warning(seir_mcmc(r, 119, latent = latent_fixed(10),
+  expect_warning(ordered_seir_mcmc(r, 119, latent = latent_fixed(10),
                            iterations = 300, burn_in = 10, seed = 1),
                  paste("(R-hat above 1.01|bulk effective sample size below",
                        "400) for beta"))
@@ -127,7 +142,7 @@ test_that("a short run warns, naming the parameters that have not converged", {
   start <- r - 5
   start[-1] <- pmin(start[-1], r[-30] - 0.1)
   start <- cummax(start + seq_along(start) * 1e-6)
-  expect_no_warning(sir_mcmc(r, 119, iterations = 2000, burn_in = 10,
+  expect_no_warning(ordered_sir_mcmc(r, 119, iterations = 2000, burn_in = 10,
                              thin = 1, update_infection_times = FALSE,
                              init = list(infection_times = start), seed = 1))
 })
@@ -156,7 +171,7 @@ test_that("an error in one chain stops the chains still running in workers", {
   Sys.sleep(1)
   expect_identical(length(readLines(beats)), stopped_at)
   # The plan still works, with fresh workers.
-  fit <- sir_mcmc(abakaliki$removal_day, 119, iterations = 200, burn_in = 10,
+  fit <- ordered_sir_mcmc(abakaliki$removal_day, 119, iterations = 200, burn_in = 10,
                   chains = 2, seed = 1)
   expect_length(fit$chains, 2L)
 })
@@ -168,7 +183,7 @@ test_that("progress is reported through progressr, iterations of all chains", {
   for (chains in c(1L, 3L)) {
     steps <- numeric(0)
     withCallingHandlers(
-      sir_mcmc(abakaliki$removal_day, 119, iterations = 300, burn_in = 10,
+      ordered_sir_mcmc(abakaliki$removal_day, 119, iterations = 300, burn_in = 10,
                chains = chains, seed = 1),
       progression = function(condition) {
         if (identical(condition$type, "update")) {
@@ -209,7 +224,7 @@ test_that("chains from random starts pool to the exact posterior", {
   }
   exact <- c(beta = integral("beta"), gamma = integral("gamma")) /
     integral("one")
-  fit <- sir_mcmc(c(0, r2), susceptibles, iterations = 20000, burn_in = 500,
+  fit <- ordered_sir_mcmc(c(0, r2), susceptibles, iterations = 20000, burn_in = 500,
                   thin = 1, seed = 21,
                   priors = list(infection_rate = prior_beta,
                                 removal_rate = prior_gamma))
@@ -225,11 +240,11 @@ test_that("times that are not sampled stay the same in every chain", {
   # target another posterior.
   runs <- list(
     function(chains) {
-      sir_mcmc(r, 119, iterations = 200, burn_in = 10,
+      ordered_sir_mcmc(r, 119, iterations = 200, burn_in = 10,
                update_infection_times = FALSE, chains = chains, seed = 1)
     },
     function(chains) {
-      seir_mcmc(r, 119, latent = latent_exponential(mean = 5),
+      ordered_seir_mcmc(r, 119, latent = latent_exponential(mean = 5),
                 update_first = FALSE, iterations = 200, burn_in = 10,
                 chains = chains, seed = 1)
     }
@@ -252,9 +267,9 @@ test_that("times that are not sampled stay the same in every chain", {
 
 test_that("sir_mcmc() and seir_mcmc() share their run-length defaults", {
   fits <- list(
-    sir = function(...) sir_mcmc(r, 119, chains = 1, ...),
+    sir = function(...) ordered_sir_mcmc(r, 119, chains = 1, ...),
     seir = function(...) {
-      seir_mcmc(r, 119, latent = latent_fixed(10), chains = 1, ...)
+      ordered_seir_mcmc(r, 119, latent = latent_fixed(10), chains = 1, ...)
     }
   )
   for (name in names(fits)) {
@@ -265,5 +280,13 @@ test_that("sir_mcmc() and seir_mcmc() share their run-length defaults", {
     short <- fits[[name]](iterations = 3000)
     expect_identical(short$run, list(iterations = 3000L, burn_in = 300L,
                                      thin = 10L), label = name)
+  }
+  # The labelled engines count sweeps, with defaults of their own.
+  labelled <- list(sir = sir_mcmc(r, 119, chains = 1, iterations = 200),
+                   seir = seir_mcmc(r, 119, chains = 1, iterations = 200))
+  for (name in names(labelled)) {
+    expect_identical(labelled[[name]]$run,
+                     list(iterations = 200L, burn_in = 20L, thin = 1L),
+                     label = name)
   }
 })

@@ -3,13 +3,13 @@
 fits <- local({
   r <- abakaliki$removal_day
   list(
-    exponential = sir_mcmc(r, 119, iterations = 800, burn_in = 200,
+    exponential = ordered_sir_mcmc(r, 119, iterations = 800, burn_in = 200,
                            chains = 3, seed = 1),
-    weibull = sir_mcmc(r, 119, period = "weibull", iterations = 800,
+    weibull = ordered_sir_mcmc(r, 119, period = "weibull", iterations = 800,
                        burn_in = 200, chains = 2, seed = 2),
-    one = sir_mcmc(r, 119, period = "gamma", iterations = 800,
+    one = ordered_sir_mcmc(r, 119, period = "gamma", iterations = 800,
                    burn_in = 200, chains = 1, seed = 3),
-    seir = seir_mcmc(r, 119, latent = latent_fixed(10), iterations = 800,
+    seir = ordered_seir_mcmc(r, 119, latent = latent_fixed(10), iterations = 800,
                      burn_in = 200, chains = 2, seed = 4)
   )
 })

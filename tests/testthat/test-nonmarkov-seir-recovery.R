@@ -23,7 +23,7 @@ fixed_latent_fit <- function(seed, period, rate, shape) {
   # The first case is proposed like the others: its direct draw under
   # gamma periods rarely reaches case 2's infection once the periods are
   # this regular (see ?seir_mcmc).
-  fit <- seir_mcmc(epi$removal_times, 250, latent = latent_fixed(2),
+  fit <- ordered_seir_mcmc(epi$removal_times, 250, latent = latent_fixed(2),
                    period = period, iterations = 20000, burn_in = 5000,
                    init = init, update_first = FALSE, chains = 1, thin = 1)
   expect_gt(length(epi$removal_times), 150)

@@ -1,5 +1,5 @@
 # gammaMH_fSEIR and weibullMH_fSEIR: their likelihoods through .C, the
-# samplers through .Call, and seir_mcmc() with gamma and Weibull periods.
+# samplers through .Call, and seir_mcmc(engine = "ordered") with gamma and Weibull periods.
 
 fseir_periods <- c("gamma", "weibull")
 fseir_sampler <- function(period) paste0(period, "MH_fSEIR")
@@ -386,7 +386,7 @@ test_that("seir_mcmc fits gamma and Weibull periods with a fixed latent period",
     epi <- epidemic(period)
     set.seed(1)
     # The first case is proposed; its direct draw is tested below.
-    fit <- seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
+    fit <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
                      period = period, iterations = 600, burn_in = 100,
                      thin = 2, update_first = FALSE, chains = 1)
     expect_s3_class(fit, "contagium_fit")
@@ -416,7 +416,7 @@ test_that("seir_mcmc fits gamma and Weibull periods with a fixed latent period",
     dev.off()
     # set.seed gives the same fit.
     set.seed(1)
-    again <- seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
+    again <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
                        period = period, iterations = 600, burn_in = 100,
                        thin = 2, update_first = FALSE, chains = 1)
     expect_identical(as.matrix(again$chains), draws)
@@ -429,7 +429,7 @@ test_that("seir_mcmc passes the shape prior in each sampler's order", {
   for (period in fseir_periods) {
     epi <- epidemic(period)
     set.seed(9)
-    fit <- seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
+    fit <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(1),
                      period = period, iterations = 1500, burn_in = 500,
                      priors = list(infectious_shape = c(40000, 10000)),
                      update_first = FALSE, chains = 1, thin = 1)
@@ -442,7 +442,7 @@ test_that("seir_mcmc refuses bad gamma and Weibull settings by argument", {
   epi <- epidemic("gamma")
   r <- epi$removal_times
   run <- function(...) {
-    seir_mcmc(r, 120, iterations = 10, burn_in = 1, chains = 1, thin = 1, ...)
+    ordered_seir_mcmc(r, 120, iterations = 10, burn_in = 1, chains = 1, thin = 1, ...)
   }
   fixed <- latent_fixed(1)
   expect_error(run(period = "gamma"),
@@ -480,7 +480,7 @@ test_that("seir_mcmc refuses bad gamma and Weibull settings by argument", {
                    priors = list(infectious_shape = 1)),
                "`priors\\$infectious_shape` must be a pair")
   # Case 6 becomes infectious at its removal.
-  expect_error(seir_mcmc(c(0, 1, 2, 3, 5, 5), 10, latent = latent_fixed(0.5),
+  expect_error(ordered_seir_mcmc(c(0, 1, 2, 3, 5, 5), 10, latent = latent_fixed(0.5),
                          period = "gamma", iterations = 10, burn_in = 1,
                          init = list(latency_times = c(-1.5, -0.5, 0.5, 1.5,
                                                        3.5, 5))),
@@ -500,7 +500,7 @@ test_that("seir_mcmc draws the first case directly under gamma periods", {
   epi <- simulate_seir(120, beta = 0.02, latent = latent_fixed(0.2),
                        period = "gamma", rate = 2, shape = 2, min_cases = 30)
   set.seed(3)
-  fit <- seir_mcmc(epi$removal_times, 120, latent = latent_fixed(0.2),
+  fit <- ordered_seir_mcmc(epi$removal_times, 120, latent = latent_fixed(0.2),
                    period = "gamma", iterations = 1000, burn_in = 50,
                    update_first = TRUE, chains = 1, thin = 1)
   expect_true(all(is.finite(fit$log_likelihood)))

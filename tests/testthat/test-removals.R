@@ -6,7 +6,7 @@ day0 <- as.Date("1967-01-10")
 
 test_that("dates, date-times and data frames give the fit of the days", {
   run <- function(removals, ...) {
-    sir_mcmc(removals, 119, iterations = 600, burn_in = 100, chains = 2,
+    ordered_sir_mcmc(removals, 119, iterations = 600, burn_in = 100, chains = 2,
              seed = 3, ...)
   }
   days <- run(r)
@@ -41,17 +41,17 @@ test_that("unsorted removals are sorted, and results kept in case order", {
   u <- r + seq_along(r) / 100
   set.seed(2)
   shuffle <- sample(length(u))
-  sorted <- seir_mcmc(u, 119, latent = latent_fixed(10), iterations = 500,
+  sorted <- ordered_seir_mcmc(u, 119, latent = latent_fixed(10), iterations = 500,
                       burn_in = 100, chains = 2, seed = 5)
-  mixed <- seir_mcmc(u[shuffle], 119, latent = latent_fixed(10),
+  mixed <- ordered_seir_mcmc(u[shuffle], 119, latent = latent_fixed(10),
                      iterations = 500, burn_in = 100, chains = 2, seed = 5)
   expect_identical(mixed$chains, sorted$chains)
   expect_equal(mixed$infection_times, sorted$infection_times[shuffle])
   expect_equal(mixed$latency_times, sorted$latency_times[shuffle])
   expect_identical(mixed$removals, u[shuffle])
-  tied <- sir_mcmc(rev(r), 119, iterations = 300, burn_in = 50, chains = 1,
+  tied <- ordered_sir_mcmc(rev(r), 119, iterations = 300, burn_in = 50, chains = 1,
                    seed = 1)
-  again <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 1,
+  again <- ordered_sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 1,
                     seed = 1)
   expect_identical(tied$chains, again$chains)
   expect_equal(tied$infection_times[order(rev(r))], again$infection_times)
@@ -60,10 +60,10 @@ test_that("unsorted removals are sorted, and results kept in case order", {
   start <- u - 3
   start[-1] <- pmin(start[-1], bounds[-1] - 0.1)
   start <- cummax(start + seq_along(start) * 1e-6)
-  a <- sir_mcmc(u, 119, iterations = 300, burn_in = 50, chains = 1,
+  a <- ordered_sir_mcmc(u, 119, iterations = 300, burn_in = 50, chains = 1,
                 seed = 1, infected_before = bounds,
                 init = list(infection_times = start))
-  b <- sir_mcmc(u[shuffle], 119, iterations = 300, burn_in = 50,
+  b <- ordered_sir_mcmc(u[shuffle], 119, iterations = 300, burn_in = 50,
                 chains = 1, seed = 1, infected_before = bounds[shuffle],
                 init = list(infection_times = start[shuffle]))
   expect_identical(a$chains, b$chains)
@@ -84,9 +84,9 @@ test_that("times that do not fit the removals are refused by name", {
     list(list(c(dates[1:29], NA), 119), "`removals` must not contain NA")
   )
   for (case in cases) {
-    expect_error(do.call(sir_mcmc, case[[1]]), case[[2]])
+    expect_error(do.call(ordered_sir_mcmc, case[[1]]), case[[2]])
   }
-  expect_error(seir_mcmc(dates, 119, earliest_infection = "a"),
+  expect_error(ordered_seir_mcmc(dates, 119, earliest_infection = "a"),
                "`earliest_infection` must be a numeric vector")
 })
 
@@ -112,4 +112,30 @@ test_that("kept times of every draw come back stacked, in case order", {
                list(infection_times = c(14.5, 10.5, 12.5),
                     infection_rate = 10))
   expect_equal(fit$log_likelihood, cbind(c(-1, -2), c(-1, -2)))
+})
+
+test_that("the labelled engines take dates and unsorted removals like days", {
+  u <- r + seq_along(r) / 100
+  set.seed(2)
+  shuffle <- sample(length(u))
+  fits <- list(
+    sir = function(removals) sir_mcmc(removals, 119, iterations = 300,
+                                      burn_in = 50, chains = 2, seed = 6,
+                                      keep_times = TRUE),
+    seir = function(removals) seir_mcmc(removals, 119, iterations = 300,
+                                        burn_in = 50, chains = 2, seed = 7,
+                                        keep_times = TRUE))
+  for (name in names(fits)) {
+    days <- fits[[name]](u)
+    dated <- fits[[name]](day0 + u[shuffle])
+    # The same draws, up to rounding from the shift of origin.
+    expect_equal(dated$chains, days$chains, label = name)
+    expect_s3_class(dated$infection_times, "Date")
+    expect_equal(as.double(dated$infection_times - day0),
+                 days$infection_times[shuffle], label = name)
+    # Kept times stay in days, in the user's case order.
+    expect_equal(dated$infection_draws,
+                 days$infection_draws[, shuffle] + as.double(day0),
+                 label = name)
+  }
 })

@@ -13,7 +13,7 @@ latents <- list(
 test_that("seir_mcmc runs each latent model on Abakaliki from the default start", {
   for (case in latents) {
     set.seed(1)
-    fit <- seir_mcmc(abakaliki$removal_day, 119, latent = case$latent,
+    fit <- ordered_seir_mcmc(abakaliki$removal_day, 119, latent = case$latent,
                      iterations = 400, burn_in = 100, thin = 3, chains = 1)
     expect_s3_class(fit, "contagium_fit")
     expect_identical(fit$sampler, case$sampler)
@@ -40,10 +40,10 @@ test_that("seir_mcmc runs each latent model on Abakaliki from the default start"
 
 test_that("seir_mcmc follows set.seed and shifts times back", {
   set.seed(4)
-  a <- seir_mcmc(abakaliki$removal_day, 119, latent = latent_fixed(10),
+  a <- ordered_seir_mcmc(abakaliki$removal_day, 119, latent = latent_fixed(10),
                  iterations = 300, burn_in = 50, chains = 1, thin = 1)
   set.seed(4)
-  b <- seir_mcmc(abakaliki$removal_day + 100, 119,
+  b <- ordered_seir_mcmc(abakaliki$removal_day + 100, 119,
                  latent = latent_fixed(10), iterations = 300, burn_in = 50,
                  chains = 1, thin = 1)
   expect_identical(as.matrix(a$chains), as.matrix(b$chains))
@@ -70,7 +70,7 @@ test_that("the default start fits awkward removal times and limits", {
   for (run in runs) {
     if (is.null(run$removals)) run$removals <- tied[-(1:2)]
     set.seed(2)
-    fit <- do.call(seir_mcmc, c(list(susceptibles = 20, iterations = 200,
+    fit <- do.call(ordered_seir_mcmc, c(list(susceptibles = 20, iterations = 200,
                                      burn_in = 10), run))
     expect_true(all(is.finite(fit$log_likelihood)))
   }
@@ -84,7 +84,7 @@ test_that("a history the first case's direct draw makes impossible stops the run
   tied <- c(3, 3, 3, 4, 4, 9, 9.5, 10, 10, 11, 30, 31, 31.5, 33)
   set.seed(5)
   expect_error(expect_warning(
-    seir_mcmc(tied, 20, latent = latent_fixed(2),
+    ordered_seir_mcmc(tied, 20, latent = latent_fixed(2),
               infectious_period = c(0.2, Inf), iterations = 200,
               burn_in = 10, chains = 1, thin = 1),
     "3 cases are removed at the first removal time.*update_first = FALSE"),
@@ -99,7 +99,7 @@ test_that("seir_mcmc keeps the first case fixed when asked with a known mean", {
   removals <- c(0, 1.5, 3, 4.5, 6, 7.5)
   lat <- c(-2.5, 0.5, 2, 3.5, 5, 6.5)
   set.seed(3)
-  fit <- seir_mcmc(removals, 10, latent = latent_exponential(mean = 1),
+  fit <- ordered_seir_mcmc(removals, 10, latent = latent_exponential(mean = 1),
                    iterations = 200, burn_in = 20, update_first = FALSE,
                    init = list(latency_times = lat), chains = 1, thin = 1)
   expect_equal(fit$latency_times[1], -2.5)
@@ -110,7 +110,7 @@ test_that("seir_mcmc keeps the first case fixed when asked with a known mean", {
 test_that("a user's starting history is checked with a clear message", {
   removals <- c(0, 1.5, 3, 4.5, 6, 7.5)
   lat <- c(-2.5, 0.5, 2, 3.5, 5, 6.5)
-  fit <- function(...) seir_mcmc(removals, 10, iterations = 20, burn_in = 5,
+  fit <- function(...) ordered_seir_mcmc(removals, 10, iterations = 20, burn_in = 5,
                                  chains = 1, thin = 1, ...)
   cases <- list(
     list(quote(fit(latent = latent_fixed(1),
@@ -159,41 +159,41 @@ test_that("a user's starting history is checked with a clear message", {
 test_that("seir_mcmc rejects bad arguments by name", {
   r <- c(0, 1.5, 3, 4.5, 6, 7.5)
   cases <- list(
-    list(quote(seir_mcmc(c(0, 1), 10)), "`removals` must hold at least 3"),
-    list(quote(seir_mcmc(c(2, 2, 2), 10)), "`removals` must not all be equal"),
-    list(quote(seir_mcmc(list(3, 1, 2), 10)),
+    list(quote(ordered_seir_mcmc(c(0, 1), 10)), "`removals` must hold at least 3"),
+    list(quote(ordered_seir_mcmc(c(2, 2, 2), 10)), "`removals` must not all be equal"),
+    list(quote(ordered_seir_mcmc(list(3, 1, 2), 10)),
          "`removals` must be a numeric vector"),
-    list(quote(seir_mcmc(r, 10, chains = 1.5)),
+    list(quote(ordered_seir_mcmc(r, 10, chains = 1.5)),
          "`chains` must be a single whole number"),
-    list(quote(seir_mcmc(r, 3)), "`susceptibles` \\(3\\) is fewer"),
-    list(quote(seir_mcmc(r, 10, latent = "gamma")),
+    list(quote(ordered_seir_mcmc(r, 3)), "`susceptibles` \\(3\\) is fewer"),
+    list(quote(ordered_seir_mcmc(r, 10, latent = "gamma")),
          "`latent` must be latent_exponential()"),
-    list(quote(seir_mcmc(r, 10, latent = latent_fixed(-1))), "`length`"),
-    list(quote(seir_mcmc(r, 10, update_first = FALSE)),
+    list(quote(ordered_seir_mcmc(r, 10, latent = latent_fixed(-1))), "`length`"),
+    list(quote(ordered_seir_mcmc(r, 10, update_first = FALSE)),
          "`update_first` must be TRUE when the latent rate is estimated"),
-    list(quote(seir_mcmc(r, 10, latent = latent_fixed(1),
+    list(quote(ordered_seir_mcmc(r, 10, latent = latent_fixed(1),
                          infectious_period = c(0, 5))),
          "`infectious_period` must have maximum Inf"),
-    list(quote(seir_mcmc(r, 10, latent = latent_fixed(1),
+    list(quote(ordered_seir_mcmc(r, 10, latent = latent_fixed(1),
                          min_latent_period = 0.5)),
          "`min_latent_period` is not used"),
-    list(quote(seir_mcmc(r, 10, latent = latent_exponential(mean = 1),
+    list(quote(ordered_seir_mcmc(r, 10, latent = latent_exponential(mean = 1),
                          min_latent_period = 2)),
          "`min_latent_period` \\(2\\) must not exceed"),
-    list(quote(seir_mcmc(r, 10, infectious_period = c(3, 1))),
+    list(quote(ordered_seir_mcmc(r, 10, infectious_period = c(3, 1))),
          "`infectious_period` must be c\\(min, max\\)"),
-    list(quote(seir_mcmc(r, 10, priors = list(theta = 1))),
+    list(quote(ordered_seir_mcmc(r, 10, priors = list(theta = 1))),
          "`priors\\$theta` must be a pair"),
-    list(quote(seir_mcmc(r, 10, priors = list(latent_rate = c(1, -1)))),
+    list(quote(ordered_seir_mcmc(r, 10, priors = list(latent_rate = c(1, -1)))),
          "`priors\\$latent_rate`"),
-    list(quote(seir_mcmc(r, 10, latent = latent_fixed(1),
+    list(quote(ordered_seir_mcmc(r, 10, latent = latent_fixed(1),
                          priors = list(latent_rate = c(1, 1)))),
          "`priors` has unknown element 'latent_rate'"),
-    list(quote(seir_mcmc(r, 10, earliest_infection = c(-1, -2))),
+    list(quote(ordered_seir_mcmc(r, 10, earliest_infection = c(-1, -2))),
          "`earliest_infection` must be a single time"),
-    list(quote(seir_mcmc(r, 10, init = list(removal_rate = 0))),
+    list(quote(ordered_seir_mcmc(r, 10, init = list(removal_rate = 0))),
          "`init\\$removal_rate`"),
-    list(quote(seir_mcmc(r, 10, iterations = 10, burn_in = 10)),
+    list(quote(ordered_seir_mcmc(r, 10, iterations = 10, burn_in = 10)),
          "`burn_in` \\(10\\) must be smaller")
   )
   for (case in cases) expect_error(eval(case[[1]]), case[[2]])
@@ -207,7 +207,7 @@ test_that("the default start leaves every case room to move", {
   epi <- simulate_seir(400, beta = 0.008, latent = latent_fixed(2), rate = 2,
                        min_cases = 250)
   set.seed(1)
-  fit <- seir_mcmc(epi$removal_times, 400, latent = latent_fixed(2),
+  fit <- ordered_seir_mcmc(epi$removal_times, 400, latent = latent_fixed(2),
                    iterations = 3000, burn_in = 100, chains = 1, thin = 1)
   expect_s3_class(fit, "contagium_fit")
   expect_gt(fit$accepted, 0)

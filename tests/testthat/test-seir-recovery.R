@@ -21,7 +21,7 @@ recovery <- function(seed, latent, simulated = latent) {
       r - r[1], latent$mean, c(0, Inf), desired = lat - r[1])
   }
   set.seed(seed)
-  fit <- seir_mcmc(r, susceptibles = 250, latent = latent,
+  fit <- ordered_seir_mcmc(r, susceptibles = 250, latent = latent,
                    iterations = 20000, burn_in = 5000, init = init,
                    chains = 1, thin = 1)
   expect_gt(length(r), 150)

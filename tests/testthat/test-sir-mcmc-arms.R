@@ -1,7 +1,7 @@
 # sir_mcmc() with shape_sampler = "arms" and its seed argument.
 
 arms_fit <- function(period, ...) {
-  sir_mcmc(abakaliki$removal_day, 119, period = period,
+  sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = period,
            shape_sampler = "arms", iterations = 600, burn_in = 100, thin = 2,
            chains = 1, ...)
 }
@@ -16,12 +16,12 @@ test_that("shape_sampler picks the ARMS twins and their shape limits", {
     expect_true(all(shape > 0 & shape <= 10), label = period)
     expect_output(print(fit), paste0(period, "MH_SIRars"))
     # The slice sampler refuses that start.
-    expect_error(sir_mcmc(abakaliki$removal_day, 119, period = period,
+    expect_error(sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = period,
                           iterations = 10, burn_in = 1,
                           init = list(infectious_shape = 150), chains = 1),
                  "`init\\$infectious_shape` must lie in \\[0.01, 100\\]")
   }
-  slice <- sir_mcmc(abakaliki$removal_day, 119, period = "gamma",
+  slice <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = "gamma",
                     shape_sampler = "slice", iterations = 10, burn_in = 1,
                     chains = 1)
   expect_identical(slice$sampler, "gammaMH_SIR")
@@ -42,10 +42,10 @@ test_that("the same seed gives the same fit, and seed = NULL seeds nothing", {
     expect_identical(by_hand$native, first$native)
   }
   # The slice samplers follow the seed too.
-  first <- sir_mcmc(abakaliki$removal_day, 119, iterations = 300,
+  first <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, iterations = 300,
                     burn_in = 100, seed = 7, chains = 1)
   set.seed(7)
-  second <- sir_mcmc(abakaliki$removal_day, 119, iterations = 300,
+  second <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, iterations = 300,
                      burn_in = 100, chains = 1)
   expect_identical(first$native, second$native)
 })
@@ -61,9 +61,9 @@ test_that("fresh R sessions reproduce a run", {
     "library(contagium)",
     "r <- abakaliki$removal_day",
     "set.seed(3)",
-    "a <- sir_mcmc(r, 119, period = 'gamma', shape_sampler = 'arms',",
+    "a <- sir_mcmc(engine = 'ordered', r, 119, period = 'gamma', shape_sampler = 'arms',",
     "              iterations = 300, burn_in = 100, chains = 1)",
-    "b <- sir_mcmc(r, 119, period = 'weibull', shape_sampler = 'arms',",
+    "b <- sir_mcmc(engine = 'ordered', r, 119, period = 'weibull', shape_sampler = 'arms',",
     "              iterations = 300, burn_in = 100, seed = 9, chains = 1)",
     "saveRDS(list(a$native, b$native), commandArgs(TRUE)[1])"
   )
@@ -81,7 +81,7 @@ test_that("fresh R sessions reproduce a run", {
   two <- run_session()
   expect_identical(one, two)
   # The seeded run does not depend on what the session did before.
-  here <- sir_mcmc(abakaliki$removal_day, 119, period = "weibull",
+  here <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = "weibull",
                    shape_sampler = "arms", iterations = 300, burn_in = 100,
                    seed = 9, chains = 1)
   expect_identical(two[[2]], here$native)
@@ -114,7 +114,7 @@ test_that("complete histories: ARMS recovers beta, theta and the shape", {
 
 test_that("bad shape_sampler, seed and ARMS priors are refused by name", {
   r <- abakaliki$removal_day
-  run <- function(...) sir_mcmc(r, 119, iterations = 10, burn_in = 1,
+  run <- function(...) sir_mcmc(engine = "ordered", r, 119, iterations = 10, burn_in = 1,
                                 chains = 1, ...)
   expect_error(run(period = "gamma", shape_sampler = "metropolis"),
                "`shape_sampler` must be one of \"slice\", \"arms\"")
@@ -149,12 +149,12 @@ test_that("bad shape_sampler, seed and ARMS priors are refused by name", {
 test_that("gamma ARMS: cases tied with the first removal need no later one", {
   # All removals equal: the slice samplers cannot bound those cases, the
   # gamma ARMS twin bounds them by their neighbours.
-  expect_error(sir_mcmc(c(3, 3, 3), 10, period = "gamma", iterations = 10,
+  expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "gamma", iterations = 10,
                         burn_in = 1), "`removals` must not all be equal")
-  expect_error(sir_mcmc(c(3, 3, 3), 10, period = "weibull",
+  expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "weibull",
                         shape_sampler = "arms", iterations = 10,
                         burn_in = 1), "`removals` must not all be equal")
-  fit <- sir_mcmc(c(3, 3, 3), 10, period = "gamma", shape_sampler = "arms",
+  fit <- sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "gamma", shape_sampler = "arms",
                   iterations = 200, burn_in = 50, seed = 2, chains = 1)
   expect_false(is.unsorted(fit$infection_times))
   expect_true(all(fit$infection_times <= 3))

@@ -43,7 +43,7 @@ test_that("with infection times sampled, beta and R0 are recovered", {
     epi <- simulate_sir(300, beta = 0.006, period = case$period,
                         rate = case$theta, shape = 2, min_cases = 150)
     set.seed(1)
-    fit <- sir_mcmc(epi$removal_times, 300, period = case$period,
+    fit <- sir_mcmc(engine = "ordered", epi$removal_times, 300, period = case$period,
                     iterations = 8000, burn_in = 2000,
                     init = list(infection_times = sort(epi$infection_times),
                                 infectious_shape = 2,
@@ -60,7 +60,7 @@ test_that("with infection times sampled, beta and R0 are recovered", {
 test_that("fits carry the period's chains and its mean period in R0", {
   for (period in c("gamma", "weibull")) {
     set.seed(5)
-    fit <- sir_mcmc(abakaliki$removal_day, 119, period = period,
+    fit <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = period,
                     iterations = 600, burn_in = 100, thin = 2, chains = 1)
     expect_s3_class(fit, "contagium_fit")
     expect_identical(colnames(fit$chains), c("beta", "theta", "shape"))
@@ -85,7 +85,7 @@ test_that("user priors reach the sampler in its own order", {
   # (the gamma sampler reads the pair the other way round).
   for (period in c("gamma", "weibull")) {
     set.seed(9)
-    fit <- sir_mcmc(abakaliki$removal_day, 119, period = period,
+    fit <- sir_mcmc(engine = "ordered", abakaliki$removal_day, 119, period = period,
                     iterations = 1500, burn_in = 500,
                     priors = list(infectious_shape = c(4000, 1000)), chains = 1)
     expect_equal(mean(as.matrix(fit$chains)[, "shape"]), 4, tolerance = 0.05,
@@ -96,7 +96,7 @@ test_that("user priors reach the sampler in its own order", {
 test_that("bad gamma and Weibull settings are refused with the argument", {
   r <- abakaliki$removal_day
   run <- function(...) {
-    sir_mcmc(r, 119, iterations = 10, burn_in = 1, chains = 1, ...)
+    sir_mcmc(engine = "ordered", r, 119, iterations = 10, burn_in = 1, chains = 1, ...)
   }
   expect_error(run(period = "lognormal"), "`period` must be one of")
   expect_error(run(period = "gamma", init = list(infectious_shape = 0.001)),
@@ -117,7 +117,7 @@ test_that("bad gamma and Weibull settings are refused with the argument", {
                "`init` has unknown element 'removal_rate'")
   expect_error(run(period = "exponential", init = list(infectious_shape = 1)),
                "`init` has unknown element 'infectious_shape'")
-  expect_error(sir_mcmc(c(3, 3, 3), 10, period = "weibull", iterations = 10,
+  expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "weibull", iterations = 10,
                         burn_in = 1), "`removals` must not all be equal")
   # Without infection-time moves the first-infection prior is not used.
   expect_s3_class(run(period = "gamma", priors = list(theta = c(0.5, 1)),

@@ -1,5 +1,5 @@
 abakaliki_fit <- function(...) {
-  sir_mcmc(abakaliki$removal_day, susceptibles = 119, chains = 1, ...)
+  sir_mcmc(engine = "ordered", abakaliki$removal_day, susceptibles = 119, chains = 1, ...)
 }
 
 test_that("sir_mcmc() returns a contagium_fit with its methods", {
@@ -50,7 +50,7 @@ test_that("results do not depend on where the clock starts", {
   set.seed(9)
   a <- abakaliki_fit(iterations = 1000, burn_in = 100)
   set.seed(9)
-  b <- sir_mcmc(abakaliki$removal_day + 100, 119, iterations = 1000,
+  b <- sir_mcmc(engine = "ordered", abakaliki$removal_day + 100, 119, iterations = 1000,
                 burn_in = 100, chains = 1)
   expect_equal(as.matrix(a$chains), as.matrix(b$chains))
   expect_equal(a$infection_times + 100, b$infection_times)
@@ -72,7 +72,7 @@ test_that("sir_mcmc() recovers beta and gamma of a simulated outbreak", {
   expect_gt(length(epi$removal_times), 200)
   # Started from the true history (with its order of infections), a correct
   # sampler stays in the posterior, which covers the truth.
-  fit <- sir_mcmc(epi$removal_times, epi$susceptibles, iterations = 30000,
+  fit <- sir_mcmc(engine = "ordered", epi$removal_times, epi$susceptibles, iterations = 30000,
                   burn_in = 5000, thin = 5,
                   init = list(infection_times = sort(epi$infection_times)),
                   chains = 1)
@@ -122,14 +122,15 @@ test_that("sir_mcmc() names the argument at fault", {
     list("`verbose` must be TRUE or FALSE", list(r, 119, verbose = "yes"))
   )
   for (case in cases) {
-    expect_error(do.call(sir_mcmc, case[[2]]), case[[1]], label = case[[1]])
+    expect_error(do.call(sir_mcmc, c(case[[2]], engine = "ordered")), case[[1]],
+                 label = case[[1]])
   }
   # Infections after their bounds, or finding nobody infectious.
   late <- c(-5, seq(1, 29) + 0.5)
-  expect_error(sir_mcmc(0:29 * 2, 119, init = list(infection_times = late),
+  expect_error(sir_mcmc(engine = "ordered", 0:29 * 2, 119, init = list(infection_times = late),
                         infected_before = c(0, 0:28 * 2), chains = 1),
                "after its bound in `infected_before`")
-  expect_error(sir_mcmc(c(0, 10), 5, init = list(infection_times = c(-1, 5)),
+  expect_error(sir_mcmc(engine = "ordered", c(0, 10), 5, init = list(infection_times = c(-1, 5)),
                         infected_before = c(0, 10), chains = 1),
                "not a possible history")
 })

@@ -1,0 +1,168 @@
+# seir_mcmc(engine = "labelled"): the labelled-history SEIR sampler. Each
+# case keeps its own infection time, end of latency and removal; the native
+# run (labelled_seir_mcmc in src/labelled/) takes a complete starting state
+# and returns the chains with the final state.
+
+labelled_seir_defaults <- list(iterations = 11000L, burn_in = 1000L,
+                               thin = 1L)
+
+labelled_seir_mcmc <- function(data, susceptibles, latent, period,
+                               iterations, burn_in, thin, priors, init, seed,
+                               chains, keep_times, move_fraction = 1, ...) {
+  extra <- list(...)
+  if (length(extra)) {
+    stop_arg(names(extra)[1], "is an option of `engine = \"ordered\"`, ",
+             "not of the labelled engine")
+  }
+  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  n <- length(data$sorted)
+  if (susceptibles + 1 < n) {
+    stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
+             n - 1, " infections after the first that the removal times ",
+             "imply")
+  }
+  latent <- check_latent(latent)
+  period <- match_choice(period, c("exponential", "gamma", "weibull"),
+                         "period")
+  run <- check_run_length(iterations, burn_in, thin, labelled_seir_defaults)
+  if (run$thin > run$iterations - run$burn_in) {
+    stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",
+             "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
+             "draws are kept")
+  }
+  move_fraction <- check_move_fraction(move_fraction)
+  seed <- check_seed(seed)
+  chains <- check_whole(chains, "chains", min = 1)
+  keep_times <- resolve_keep_times(keep_times, n, run, chains,
+                                   times_per_case = 2)
+  model <- labelled_seir_model(latent, period)
+  priors <- labelled_seir_priors(priors, model)
+  origin <- data$sorted[1]
+  shifted <- data$sorted - origin
+  population <- susceptibles + 1
+  # Starting times are given in the order and units of the removals.
+  if (is.list(init)) {
+    for (key in intersect(c("infection_times", "latency_times"),
+                          names(init))) {
+      init[[key]] <- case_times_in_days(init[[key]], data,
+                                        paste0("init$", key))
+    }
+  }
+  # A given start is checked before any chain runs; each chain then draws
+  # its own random start (or takes the given one) from its own stream.
+  if (length(init)) {
+    labelled_seir_start(init, shifted, origin, population, model)
+  }
+  runner <- function(chain, dispersed, progress) {
+    state <- labelled_seir_start(init, shifted, origin, population, model)
+    native <- .Call(C_labelledSEIR, as.double(shifted),
+                    as.double(population),
+                    list(latent = model$latent_code,
+                         latentEstimated = model$estimated,
+                         latentLength = model$length,
+                         period = labelled_period_code[[period]],
+                         priors = as.double(priors$native)),
+                    state,
+                    as.double(c(run$iterations, run$burn_in, run$thin)),
+                    list(moveFraction = move_fraction,
+                         keepTimes = keep_times))
+    progress(run$iterations)
+    labelled_seir_fit(native, model, run, data$sorted, susceptibles, origin,
+                      latent, keep_times, priors$priors)
+  }
+  sample_chains(runner, chains, seed, run, data)
+}
+
+# What the native run needs to know of the latent model, and the chains
+# the fit reports.
+labelled_seir_model <- function(latent, period) {
+  family <- latent$family
+  estimated <- is.null(latent$mean)
+  chains <- c(beta = "beta",
+              if (estimated) c(delta = "latentRate"),
+              if (estimated && family == "gamma") c(latent_shape = "latentShape"),
+              if (period == "exponential") c(gamma = "rate") else
+                c(theta = "rate", shape = "shape"))
+  list(family = family, estimated = estimated, period = period,
+       latent_code = c(exponential = 0L, gamma = 1L, fixed = 3L)[[family]],
+       length = if (family == "fixed") latent$mean else 0,
+       latent_rate = if (estimated) 1 else switch(family,
+         exponential = 1 / latent$mean, gamma = latent$rate, fixed = 1),
+       latent_shape = if (family == "gamma" && !estimated) latent$shape else 1,
+       chains = chains)
+}
+
+# Gamma priors c(shape, rate); natively in the order beta, latent rate,
+# latent shape, infectious rate (gamma or theta), infectious shape.
+labelled_seir_priors <- function(priors, model) {
+  if (is.list(priors) && !is.null(priors$theta)) {
+    stop_arg("priors$theta", "applies to engine = \"ordered\" only: the ",
+             "labelled engine gives the index case's infection time a flat ",
+             "prior")
+  }
+  defaults <- list(infection_rate = c(0.001, 0.001))
+  if (model$estimated) defaults$latent_rate <- c(0.001, 0.001)
+  if (model$estimated && model$family == "gamma") {
+    defaults$latent_shape <- c(1, 0.001)
+  }
+  if (model$period == "exponential") {
+    defaults$removal_rate <- c(0.001, 0.001)
+  } else {
+    defaults$infectious_scale <- c(0.001, 0.001)
+    defaults$infectious_shape <- c(1, 0.001)
+  }
+  priors <- merge_options(priors, defaults, "priors")
+  for (name in names(priors)) {
+    priors[[name]] <- check_prior_pair(priors[[name]],
+                                       paste0("priors$", name))
+  }
+  for (name in c("latent_shape", "infectious_shape")) {
+    if (!is.null(priors[[name]]) && priors[[name]][1] == 0) {
+      stop_arg(paste0("priors$", name), "must have a positive shape (first ",
+               "element): the shape's prior density must be finite")
+    }
+  }
+  or_unused <- function(x) if (is.null(x)) c(1, 1) else x
+  period_rate <- if (model$period == "exponential") priors$removal_rate else
+    priors$infectious_scale
+  list(priors = priors,
+       native = c(priors$infection_rate, or_unused(priors$latent_rate),
+                  or_unused(priors$latent_shape), period_rate,
+                  or_unused(priors$infectious_shape)))
+}
+
+labelled_seir_fit <- function(native, model, run, removals, susceptibles,
+                              origin, latent, keep_times, priors) {
+  layout <- list(model = "SEIR", period = model$period, name = "labelled",
+                 chains = model$chains,
+                 mean_period = switch(model$period,
+                   exponential = function(draws) 1 / draws[, "gamma"],
+                   gamma = gamma_mean_period,
+                   weibull = weibull_mean_period))
+  fit <- new_contagium_fit(native, layout, run, removals = removals,
+                           susceptibles = susceptibles, origin = origin,
+                           proposals = sum(native$proposals[1:2]),
+                           latent = latent)
+  # The moves of single cases (joint and latent), as for SIR fits.
+  fit$accepted <- sum(native$accepted[1:2])
+  fit$acceptance_rate <- fit$accepted / sum(native$proposals[1:2])
+  fit$moves <- rbind(proposed = native$proposals, accepted = native$accepted)
+  colnames(fit$moves) <- c("joint", "latent", "scale_latent",
+                           "scale_windows", "split", "scale_infectious")
+  fit$infection_times <- native$infectionTimes + origin
+  fit$latency_times <- native$onsetTimes + origin
+  fit$engine <- "labelled"
+  fit$priors <- priors
+  if (keep_times) {
+    fit$infection_draws <- native$infectionDraws + origin
+    fit$latency_draws <- native$onsetDraws + origin
+  }
+  state <- native$finalState
+  fit$final_state <- list(infection_times = state$infectionTimes + origin,
+                          latency_times = state$onsetTimes + origin,
+                          infection_rate = state$beta,
+                          latent_rate = state$latentRate,
+                          latent_shape = state$latentShape,
+                          rate = state$rate, shape = state$shape)
+  fit
+}

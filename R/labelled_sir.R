@@ -1,0 +1,215 @@
+# The labelled-history engine behind sir_mcmc(engine = "labelled"): each
+# case keeps its own infection time, moved by independence proposals of its
+# infectious period; see src/labelled/.
+
+# Run lengths in sweeps (one sweep moves every case once) when the user
+# leaves them NULL.
+labelled_run_defaults <- list(iterations = 11000L, burn_in = 1000L, thin = 1L)
+
+labelled_period_code <- c(exponential = 0L, gamma = 1L, weibull = 2L)
+
+# Chain names, prior and starting-value names of each period family.
+labelled_layout <- function(period) {
+  base <- sampler_layout("SIR", period)
+  rate_name <- if (period == "exponential") "removal_rate" else
+    "infectious_scale"
+  list(
+    model = "SIR",
+    period = period,
+    name = "labelled",
+    chains = if (period == "exponential") c(beta = "beta", gamma = "rate")
+             else c(beta = "beta", theta = "rate", shape = "shape"),
+    rate_name = rate_name,
+    prior_names = c("infection_rate", rate_name,
+                    if (period != "exponential") "infectious_shape"),
+    init_names = c("infection_rate", rate_name,
+                   if (period != "exponential") "infectious_shape",
+                   "infection_times"),
+    mean_period = base$mean_period
+  )
+}
+
+# Priors as c(shape, rate) pairs, in the native order beta, rate, shape.
+labelled_priors <- function(layout, priors) {
+  if (is.list(priors) && !is.null(priors$theta)) {
+    stop_arg("priors$theta", "applies to engine = \"ordered\" only: the ",
+             "labelled engine gives the index case's infection time a flat ",
+             "prior")
+  }
+  defaults <- list(infection_rate = c(0.001, 0.001),
+                   c(0.001, 0.001), infectious_shape = c(1, 0.001))
+  names(defaults)[2] <- layout$rate_name
+  defaults <- defaults[layout$prior_names]
+  priors <- merge_options(priors, defaults, "priors")
+  for (name in names(priors)) {
+    priors[[name]] <- check_prior_pair(priors[[name]],
+                                       paste0("priors$", name))
+  }
+  shape <- if (layout$period == "exponential") c(1, 0) else
+    priors$infectious_shape
+  list(priors = priors,
+       native = c(priors$infection_rate, priors[[layout$rate_name]], shape))
+}
+
+# The pressure, log counts and feasibility of a labelled history.
+labelled_terms <- function(infection, removal, population,
+                           parameters = c(1, 1, 1), period = 0L) {
+  out <- .Call(C_labelledLoglikSIR, as.double(infection),
+               as.double(removal), as.double(population), as.integer(period),
+               as.double(parameters))
+  list(log_likelihood = out[1], pressure = out[2], log_counts = out[3],
+       zero_counts = out[4], feasible = out[5] == 1)
+}
+
+# A random possible history: periods spread around a scale drawn from a
+# wide range of the removals' span, redrawn until every infection after the
+# first finds an infective; after 200 failures, a constructive start.
+random_labelled_start <- function(shifted, population, max_tries = 200L) {
+  n <- length(shifted)
+  span <- diff(range(shifted))
+  unit <- if (span > 0) span else 1
+  for (try in seq_len(max_tries)) {
+    scale <- unit * exp(stats::runif(1, log(1 / 30), log(1)))
+    times <- shifted - scale * stats::rgamma(n, 2, 2)
+    if (labelled_terms(times, shifted, population)$feasible) return(times)
+  }
+  constructive_labelled_start(shifted)
+}
+
+# Periods longer than the span, slightly longer for earlier removals: every
+# infection then comes before the first removal, in the removals' order,
+# and finds the first case infectious.
+constructive_labelled_start <- function(shifted) {
+  n <- length(shifted)
+  span <- diff(range(shifted))
+  unit <- if (span > 0) span else 1
+  shifted - (span + unit) - (n - seq_len(n)) * unit / n
+}
+
+check_labelled_start <- function(times, shifted, population, arg) {
+  times <- check_times(times, arg)
+  n <- length(shifted)
+  if (length(times) != n) {
+    stop_arg(arg, "must hold one time per removal time (", n, "), not ",
+             length(times))
+  }
+  late <- which(times >= shifted)
+  if (length(late)) {
+    stop_arg(arg, "puts infection ", late[1], " at or after its own removal")
+  }
+  if (!labelled_terms(times, shifted, population)$feasible) {
+    stop_arg(arg, "is not a possible history: some infection after the ",
+             "earliest finds no infective")
+  }
+  times
+}
+
+# Starting period parameters that match the mean starting period.
+labelled_start_rate <- function(period, shape, mean_d) {
+  switch(period,
+         exponential = 1 / mean_d,
+         gamma = shape / mean_d,
+         weibull = (gamma(1 + 1 / shape) / mean_d)^shape)
+}
+
+check_move_fraction <- function(x) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || !(x > 0 && x <= 1)) {
+    stop_arg("move_fraction", "must be a single number in (0, 1]")
+  }
+  as.double(x)
+}
+
+labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
+                             run, priors, init, infected_before,
+                             update_infection_times, keep_times,
+                             move_fraction, seed, chains) {
+  if (shape_sampler != "slice") {
+    stop_arg("shape_sampler", "\"", shape_sampler, "\" is available with ",
+             "engine = \"ordered\" only")
+  }
+  if (!is.null(infected_before)) {
+    stop_arg("infected_before", "applies to engine = \"ordered\" only: the ",
+             "labelled engine needs no bounds")
+  }
+  # A labelled run keeps floor((iterations - burn_in) / thin) draws.
+  if (run$thin > run$iterations - run$burn_in) {
+    stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",
+             "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
+             "draws are kept")
+  }
+  layout <- labelled_layout(period)
+  checked <- labelled_priors(layout, priors)
+  init <- merge_options(init, empty_options(layout$init_names), "init")
+  keep_times <- resolve_keep_times(keep_times, length(data$sorted), run,
+                                   chains)
+  move_fraction <- check_move_fraction(move_fraction)
+
+  origin <- data$sorted[1]
+  shifted <- data$sorted - origin
+  n <- length(shifted)
+  population <- susceptibles + 1
+  if (population < n) {
+    stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
+             n - 1, " infections after the first that the removal times ",
+             "imply")
+  }
+  given_shape <- if (period == "exponential" ||
+                     is.null(init$infectious_shape)) NULL
+                 else start_shape()$check(init$infectious_shape,
+                                          "init$infectious_shape")
+  given_rate <- if (is.null(init[[layout$rate_name]])) NULL else
+    check_positive(init[[layout$rate_name]], paste0("init$", layout$rate_name))
+  given_beta <- if (is.null(init$infection_rate)) NULL else
+    check_positive(init$infection_rate, "init$infection_rate")
+  given_times <- case_times_in_days(init$infection_times, data,
+                                    "init$infection_times")
+  if (!is.null(given_times)) {
+    given_times <- check_labelled_start(given_times - origin, shifted,
+                                        population, "init$infection_times")
+  }
+
+  # One chain: its random start (or the given one) is drawn from R's
+  # generator after the seed. Several: each chain draws its own start, and
+  # spreads the starting shape and rates, within its own stream.
+  runner <- function(chain, dispersed, progress) {
+    times <- if (is.null(given_times)) {
+      random_labelled_start(shifted, population)
+    } else {
+      given_times
+    }
+    shape <- if (period == "exponential") 1 else if (!is.null(given_shape))
+      given_shape else if (dispersed) dispersed_shape() else 1
+    rate <- if (is.null(given_rate)) {
+      labelled_start_rate(period, shape, mean(shifted - times))
+    } else {
+      given_rate
+    }
+    beta <- if (is.null(given_beta)) {
+      (n - 1) / labelled_terms(times, shifted, population)$pressure
+    } else {
+      given_beta
+    }
+    native <- .Call(C_labelledSIR, as.double(shifted), as.double(population),
+                    list(period = labelled_period_code[[period]],
+                         priors = as.double(checked$native)),
+                    list(infectionTimes = as.double(times), beta = beta,
+                         rate = rate, shape = shape),
+                    as.double(c(run$iterations, run$burn_in, run$thin)),
+                    list(moveFraction = move_fraction,
+                         updateTimes = update_infection_times,
+                         keepTimes = keep_times))
+    progress(run$iterations)
+    fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
+                             susceptibles = susceptibles, origin = origin,
+                             proposals = native$proposals)
+    fit$engine <- "labelled"
+    fit$priors <- checked$priors
+    if (keep_times) fit$infection_draws <- native$infectionDraws + origin
+    state <- native$finalState
+    fit$final_state <- list(infection_times = state$infectionTimes + origin,
+                            infection_rate = state$beta, rate = state$rate,
+                            shape = state$shape)
+    fit
+  }
+  sample_chains(runner, chains, seed, run, data)
+}

@@ -1,0 +1,133 @@
+/*
+ * .Call test hook: drives random infection, onset and joint moves through
+ * the SEIR event index and compares its running terms with a from-scratch
+ * evaluation.
+ *
+ * labelledMovesCheckSEIR(infections, onsets, removals, population,
+ *                        batches, moves, scale)
+ *   a possible starting history; `batches` batches of `moves` moves. Each
+ *   move picks a case at random and, with equal chances, moves its
+ *   infection (onset minus an exponential latent period of mean `scale`),
+ *   its onset (removal minus an exponential period, kept after the
+ *   infection) or both the way the sampler's joint move does, keeping the
+ *   result when it is a possible history and undoing it otherwise (R's
+ *   generator).
+ * Returns a batches x 5 matrix: per batch the largest relative differences
+ * of the pressure and of the sum of log counts from the from-scratch
+ * values, the difference in zero counts, the number of moves kept, and the
+ * largest difference between a kept count and its from-scratch value.
+ */
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "r_boundary.h"
+#include "seir_event_index.h"
+
+using namespace contagium::labelled;
+
+namespace {
+
+double relative(double a, double b)
+{
+    return std::fabs(a - b) / std::max(std::fabs(b), 1.0);
+}
+
+/* One random move of case c; true when kept. */
+bool random_move(SeirEventIndex &index, int c, double scale)
+{
+    const double removal = index.removal_time(c);
+    const double infection = index.infection_time(c);
+    const double onset = index.onset_time(c);
+    const double kind = unif_rand();
+    if (kind < 1.0 / 3) {
+        SeirMoveEffect e = index.evaluate_infection(c, onset - exp_rand() * scale);
+        if (!index.feasible_after(e)) return false;
+        index.apply(e);
+        return true;
+    }
+    const double new_onset = removal - exp_rand() * scale;
+    if (!(new_onset < removal)) return false;
+    if (kind < 2.0 / 3) {
+        if (!(new_onset > infection)) return false;
+        SeirMoveEffect e = index.evaluate_onset(c, new_onset);
+        if (!index.feasible_after(e)) return false;
+        index.apply(e);
+        return true;
+    }
+    const double new_infection = new_onset - exp_rand() * scale;
+    const bool onset_first = new_onset > infection;
+    index.apply(onset_first ? index.evaluate_onset(c, new_onset)
+                            : index.evaluate_infection(c, new_infection));
+    SeirMoveEffect second = onset_first
+                                ? index.evaluate_infection(c, new_infection)
+                                : index.evaluate_onset(c, new_onset);
+    if (index.feasible_after(second)) {
+        index.apply(second);
+        return true;
+    }
+    index.apply(onset_first ? index.evaluate_onset(c, onset)
+                            : index.evaluate_infection(c, infection));
+    return false;
+}
+
+}  // namespace
+
+extern "C" SEXP labelledMovesCheckSEIR(SEXP infections, SEXP onsets,
+                                       SEXP removals, SEXP population,
+                                       SEXP batches, SEXP moves, SEXP scale)
+{
+    if (TYPEOF(removals) != REALSXP) Rf_error("'removals' must be double");
+    const R_xlen_t n = XLENGTH(removals);
+    check_real_vector(infections, "infections", n);
+    check_real_vector(onsets, "onsets", n);
+    check_real_vector(removals, "removals", n);
+    check_real_vector(population, "population", 1);
+    check_real_vector(scale, "scale", 1);
+    const int nb = Rf_asInteger(batches), nm = Rf_asInteger(moves);
+    if (nb < 1 || nm < 1 || n < 2) Rf_error("bad batch sizes");
+    SEXP out = PROTECT(Rf_allocMatrix(REALSXP, nb, 5));
+    double *o = REAL(out);
+    bool failed = false;
+    GetRNGstate();
+    try {
+        std::vector<double> rem(REAL(removals), REAL(removals) + n);
+        std::vector<double> inf(REAL(infections), REAL(infections) + n);
+        std::vector<double> ons(REAL(onsets), REAL(onsets) + n);
+        SeirEventIndex index(inf, ons, rem, REAL(population)[0]);
+        for (int b = 0; b < nb; b++) {
+            int kept = 0;
+            for (int m = 0; m < nm; m++) {
+                const int c = (int) std::floor(unif_rand() * n);
+                if (random_move(index, c, REAL(scale)[0])) kept++;
+            }
+            const std::vector<double> i_now = index.infection_times();
+            const std::vector<double> m_now = index.onset_times();
+            SeirTerms scratch = seir_terms_from_scratch(i_now, m_now, rem,
+                                                        REAL(population)[0]);
+            SeirTerms running = index.terms();
+            int worst_count = 0;
+            for (R_xlen_t c = 0; c < n; c++) {
+                int expected = 0;
+                for (R_xlen_t j = 0; j < n; j++) {
+                    expected += (m_now[j] < i_now[c]) - (rem[j] < i_now[c]);
+                }
+                worst_count = std::max(worst_count,
+                                       std::abs(expected - index.count(c)));
+            }
+            o[b] = relative(running.pressure, scratch.pressure);
+            o[b + nb] = relative(running.sum_log_counts,
+                                 scratch.sum_log_counts);
+            o[b + 2 * nb] = running.zero_counts - scratch.zero_counts;
+            o[b + 3 * nb] = kept;
+            o[b + 4 * nb] = worst_count;
+        }
+    } catch (...) {
+        failed = true;
+    }
+    PutRNGstate();
+    UNPROTECT(1);
+    if (failed) Rf_error("the move check failed");
+    return out;
+}

@@ -1,0 +1,87 @@
+#include "movable_times.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace contagium {
+namespace labelled {
+
+MovableTimes::MovableTimes(const std::vector<double> &times)
+    : times_(times.size()), label_(times.size()), value_(times.size(), 0),
+      time_of_case_(times)
+{
+    std::iota(label_.begin(), label_.end(), 0);
+    std::stable_sort(label_.begin(), label_.end(),
+                     [&times](int a, int b) { return times[a] < times[b]; });
+    for (std::size_t p = 0; p < label_.size(); p++) {
+        times_[p] = times[label_[p]];
+    }
+}
+
+MovableTimes::MovableTimes(const std::vector<std::pair<double, int>> &sorted,
+                           const std::vector<int> &values)
+    : times_(sorted.size()), label_(sorted.size()), value_(values),
+      time_of_case_(sorted.size())
+{
+    for (std::size_t p = 0; p < sorted.size(); p++) {
+        times_[p] = sorted[p].first;
+        label_[p] = sorted[p].second;
+        time_of_case_[label_[p]] = times_[p];
+    }
+}
+
+int MovableTimes::position_of(int c) const
+{
+    int p = count_before(time_of_case_[c]);
+    while (label_[p] != c) p++;  /* past other cases at the same time */
+    return p;
+}
+
+int MovableTimes::count_before(double t) const
+{
+    return static_cast<int>(
+        std::lower_bound(times_.begin(), times_.end(), t) - times_.begin());
+}
+
+int MovableTimes::count_at_or_before(double t) const
+{
+    return static_cast<int>(
+        std::upper_bound(times_.begin(), times_.end(), t) - times_.begin());
+}
+
+int MovableTimes::others_before(int c, double t) const
+{
+    return count_before(t) - (time_of(c) < t ? 1 : 0);
+}
+
+void MovableTimes::add_to_values(int first, int last, int skip, int step)
+{
+    for (int p = first; p < last; p++) value_[p] += step;
+    if (skip >= first && skip < last) value_[skip] -= step;
+}
+
+void MovableTimes::move(int c, int from, double t, int v)
+{
+    int to = others_before(c, t);
+    if (to > from) {
+        std::rotate(times_.begin() + from, times_.begin() + from + 1,
+                    times_.begin() + to + 1);
+        std::rotate(label_.begin() + from, label_.begin() + from + 1,
+                    label_.begin() + to + 1);
+        std::rotate(value_.begin() + from, value_.begin() + from + 1,
+                    value_.begin() + to + 1);
+    } else if (to < from) {
+        std::rotate(times_.begin() + to, times_.begin() + from,
+                    times_.begin() + from + 1);
+        std::rotate(label_.begin() + to, label_.begin() + from,
+                    label_.begin() + from + 1);
+        std::rotate(value_.begin() + to, value_.begin() + from,
+                    value_.begin() + from + 1);
+    }
+    times_[to] = t;
+    value_[to] = v;
+    time_of_case_[c] = t;
+}
+
+}  // namespace labelled
+}  // namespace contagium

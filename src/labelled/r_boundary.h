@@ -1,0 +1,94 @@
+/*
+ * What the R entry points of the labelled engine share: R's generator and
+ * the package's slice sampler behind the engine's interfaces, the interrupt
+ * check, and argument reading that raises R errors before any C++ object
+ * exists.
+ */
+#ifndef CONTAGIUM_LABELLED_R_BOUNDARY_H
+#define CONTAGIUM_LABELLED_R_BOUNDARY_H
+
+#include <R.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include "contagium.h"
+#include "random_source.h"
+#include "shape_step.h"
+
+namespace contagium {
+namespace labelled {
+
+/* R's generator; the caller holds its state (GetRNGstate). */
+class RRandom : public RandomSource {
+public:
+    double uniform() override { return unif_rand(); }
+    double exponential() override { return exp_rand(); }
+    double standard_gamma(double shape) override {
+        return Rf_rgamma(shape, 1.0);
+    }
+    double normal() override { return norm_rand(); }
+};
+
+/* The shape update of the package's gamma and Weibull samplers: slice
+ * sampling with stepping out and shrinkage on [0.01, 100]. */
+class SteppingOutShapeStep : public ShapeStep {
+public:
+    double operator()(double current, const ShapeDensity &density,
+                      RandomSource &random) override {
+        void *data = const_cast<ShapeDensity *>(&density);
+        double y = evaluate(current, data) - random.exponential();
+        double L, R, x = current;
+        steppingOut(y, x, data, &evaluate, &L, &R);
+        steppingOutShrinkage(y, &x, data, &evaluate, L, R);
+        return x;
+    }
+
+private:
+    static double evaluate(double x, void *data) {
+        return (*static_cast<const ShapeDensity *>(data))(x);
+    }
+};
+
+inline void check_interrupt_callback(void *) { R_CheckUserInterrupt(); }
+
+/* True when the user has asked to stop; never jumps. */
+inline bool user_interrupted()
+{
+    return R_ToplevelExec(check_interrupt_callback, nullptr) == FALSE;
+}
+
+/* A list element by name, or an R error naming it. */
+inline SEXP required_element(SEXP list, const char *name, SEXPTYPE type,
+                             R_xlen_t length)
+{
+    SEXP x = getListElement(list, name);
+    if ((SEXPTYPE) TYPEOF(x) != type || (length >= 0 && XLENGTH(x) != length)) {
+        Rf_error("'%s' must be a %s vector of length %d", name,
+                 Rf_type2char(type), (int) length);
+    }
+    return x;
+}
+
+inline double required_real(SEXP list, const char *name)
+{
+    double x = REAL(required_element(list, name, REALSXP, 1))[0];
+    if (!R_FINITE(x)) Rf_error("'%s' must be finite", name);
+    return x;
+}
+
+inline void check_real_vector(SEXP x, const char *name, R_xlen_t length)
+{
+    if (TYPEOF(x) != REALSXP || (length >= 0 && XLENGTH(x) != length)) {
+        Rf_error("'%s' must be a double vector of length %d", name,
+                 (int) length);
+    }
+    for (R_xlen_t i = 0; i < XLENGTH(x); i++) {
+        if (!R_FINITE(REAL(x)[i])) Rf_error("'%s' must hold finite values",
+                                            name);
+    }
+}
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif

@@ -1,0 +1,51 @@
+#include "scale_move.h"
+
+#include <cmath>
+#include <vector>
+
+
+namespace contagium {
+namespace labelled {
+
+bool ScaleMove::operator()(SirEventIndex &index, double &beta,
+                           PeriodDistribution &period,
+                           RandomSource &random) const
+{
+    const int n = index.cases();
+    const double log_s = step_ * random.normal(), s = std::exp(log_s);
+    const double new_beta = beta / s;
+    const double kappa = period.family == PeriodFamily::weibull ?
+                         period.shape : 1.0;
+    const double new_rate = period.rate * std::exp(-kappa * log_s);
+    if (!(new_beta > 0 && new_rate > 0) || !std::isfinite(new_beta) ||
+        !std::isfinite(new_rate)) {
+        return false;
+    }
+    const std::vector<double> &removals = index.removal_times();
+    std::vector<double> infections = index.infection_times();
+    for (int c = 0; c < n; c++) {
+        infections[c] = removals[c] - s * (removals[c] - infections[c]);
+        if (!(infections[c] < removals[c])) return false;
+    }
+    SirEventIndex::Candidate moved_history = index.candidate(infections);
+    const SirTerms &terms = moved_history.terms;
+    if (!terms.feasible()) return false;
+    SirTerms now = index.terms();
+    double log_ratio =
+        sir_infection_loglik(terms, n, new_beta) -
+        sir_infection_loglik(now, n, beta) +
+        beta_prior_.shape * (std::log(new_beta) - std::log(beta)) -
+        beta_prior_.rate * (new_beta - beta) +
+        rate_prior_.shape * (std::log(new_rate) - std::log(period.rate)) -
+        rate_prior_.rate * (new_rate - period.rate);
+    if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
+        return false;
+    }
+    index.adopt(moved_history);
+    beta = new_beta;
+    period.rate = new_rate;
+    return true;
+}
+
+}  // namespace labelled
+}  // namespace contagium

@@ -1,0 +1,118 @@
+#include "seir_event_index.h"
+
+#include <cmath>
+
+namespace contagium {
+namespace labelled {
+
+SeirEventIndex::SeirEventIndex(const std::vector<double> &infections,
+                               const std::vector<double> &onsets,
+                               const std::vector<double> &removals,
+                               double population)
+    : infections_(infections), onsets_(onsets), removals_(removals),
+      removal_by_case_(removals), population_(population),
+      log_table_(infections.size() + 2, 0.0),
+      pressure_(0), sum_log_counts_(0), zero_counts_(0)
+{
+    for (std::size_t c = 1; c < log_table_.size(); c++) {
+        log_table_[c] = std::log(static_cast<double>(c));
+    }
+    refresh();
+}
+
+void SeirEventIndex::refresh()
+{
+    const int n = cases();
+    sum_log_counts_ = 0;
+    zero_counts_ = 0;
+    for (int p = 0; p < n; p++) {
+        const double t = infections_.time_at(p);
+        const int count = onsets_.count_before(t) - removals_.count_before(t);
+        infections_.set_value_at(p, count);
+        if (count > 0) sum_log_counts_ += log_count(count);
+        else zero_counts_++;
+    }
+    pressure_ = seir_terms_from_scratch(infections_.by_case(),
+                                        onsets_.by_case(), removal_by_case_,
+                                        population_).pressure;
+}
+
+double SeirEventIndex::integral_of_count(const MovableTimes &times,
+                                         double lo, double hi)
+{
+    const int first = times.count_at_or_before(lo);
+    const int last = times.count_at_or_before(hi);
+    double later = 0;
+    for (int p = first; p < last; p++) later += hi - times.time_at(p);
+    return first * (hi - lo) + later;
+}
+
+SeirMoveEffect SeirEventIndex::evaluate_infection(int c, double t) const
+{
+    const double a = infections_.time_of(c);
+    const bool earlier = t < a;
+    const double lo = earlier ? t : a, hi = earlier ? a : t;
+    /* Case c's own onset lies beyond both times, so Inf(t) on [lo, hi]
+     * is that of the others. */
+    const double infectious = integral_of_count(onsets_, lo, hi) -
+                              removals_.integral_of_count(lo, hi);
+    const int old_count = count(c);
+    const int new_count = onsets_.count_before(t) - removals_.count_before(t);
+    return SeirMoveEffect{c, false, t,
+                          earlier ? -infectious : infectious,
+                          log_count(new_count) - log_count(old_count),
+                          (new_count == 0) - (old_count == 0), new_count};
+}
+
+SeirMoveEffect SeirEventIndex::evaluate_onset(int c, double t) const
+{
+    const double a = onsets_.time_of(c);
+    const bool earlier = t < a;
+    const double lo = earlier ? t : a, hi = earlier ? a : t;
+    const int step = earlier ? 1 : -1;
+    /* Infections in (lo, hi] see case c infectious before them after an
+     * earlier onset, and no longer after a later one. */
+    const int first = infections_.count_at_or_before(lo);
+    const int last = infections_.count_at_or_before(hi);
+    const double *times = infections_.times_data();
+    const int *counts = infections_.values_data();
+    double log_change = 0, later = 0;
+    int zero_change = 0;
+    for (int p = first; p < last; p++) {
+        later += hi - times[p];
+        const int before = counts[p];
+        const int after = before + step;
+        log_change += log_count(after) - log_count(before);
+        zero_change += (after == 0) - (before == 0);
+    }
+    const double width = hi - lo;
+    /* S(s) = N - infections at or before s; case c's own infection is
+     * before lo and counted among them. */
+    const double susceptible = population_ * width - (first * width + later);
+    return SeirMoveEffect{c, true, t, earlier ? susceptible : -susceptible,
+                          log_change, zero_change, 0};
+}
+
+void SeirEventIndex::apply(const SeirMoveEffect &effect)
+{
+    const int c = effect.moved_case;
+    if (effect.onset) {
+        const double a = onsets_.time_of(c), t = effect.time;
+        const bool earlier = t < a;
+        const double lo = earlier ? t : a, hi = earlier ? a : t;
+        const int step = earlier ? 1 : -1;
+        infections_.add_to_values(infections_.count_at_or_before(lo),
+                                  infections_.count_at_or_before(hi), -1,
+                                  step);
+        onsets_.move(c, onsets_.position_of(c), t, 0);
+    } else {
+        infections_.move(c, infections_.position_of(c), effect.time,
+                         effect.new_count);
+    }
+    pressure_ += effect.pressure_change;
+    sum_log_counts_ += effect.log_count_change;
+    zero_counts_ += effect.zero_count_change;
+}
+
+}  // namespace labelled
+}  // namespace contagium

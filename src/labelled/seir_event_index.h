@@ -1,0 +1,108 @@
+/*
+ * The event index of a labelled SEIR history: the infections and the
+ * onsets of infectiousness (movable, one of each per case), the removals
+ * (fixed), each infection's infectious count, and the running likelihood
+ * terms of seir_terms.h, kept up to date move by move.
+ *
+ * Invariants, restored by every apply():
+ *   the integer kept beside infection j in infections_ is its count c_j =
+ *   onsets strictly before I_j - removals strictly before I_j;
+ *   pressure_, sum_log_counts_ and zero_counts_ equal what
+ *   seir_terms_from_scratch() gives for the current times, up to rounding;
+ *   I_j < M_j <= R_j for every case (the caller proposes only such moves).
+ *
+ * Moving infection k from a to b (b < M_k) changes S(t) by -/+1 on
+ * [min(a, b), max(a, b)] only, so P changes by -/+ the integral of Inf(t)
+ * there, and only k's own count changes. Moving onset k from a to b
+ * (I_k < b <= R_k) changes Inf(t) by +/-1 there, so P changes by +/- the
+ * integral of S(t), and the counts of the infections in (min, max] change
+ * by one. Each costs O(log n + events between a and b).
+ */
+#ifndef CONTAGIUM_LABELLED_SEIR_EVENT_INDEX_H
+#define CONTAGIUM_LABELLED_SEIR_EVENT_INDEX_H
+
+#include <vector>
+
+#include "movable_times.h"
+#include "seir_terms.h"
+#include "static_times.h"
+
+namespace contagium {
+namespace labelled {
+
+/* What moving one infection or one onset would change. */
+struct SeirMoveEffect {
+    int moved_case;
+    bool onset;              /* the onset moves (else the infection) */
+    double time;             /* its new time */
+    double pressure_change;
+    double log_count_change; /* change in the sum of log c_j over c_j > 0 */
+    int zero_count_change;
+    int new_count;           /* an infection move: the case's new count */
+};
+
+class SeirEventIndex {
+public:
+    /* infections[j], onsets[j], removals[j]: case j; population N >= n. */
+    SeirEventIndex(const std::vector<double> &infections,
+                   const std::vector<double> &onsets,
+                   const std::vector<double> &removals, double population);
+
+    int cases() const { return infections_.size(); }
+    double population() const { return population_; }
+    double infection_time(int c) const { return infections_.time_of(c); }
+    double onset_time(int c) const { return onsets_.time_of(c); }
+    double removal_time(int c) const { return removal_by_case_[c]; }
+    int count(int c) const {
+        return infections_.value_at(infections_.position_of(c));
+    }
+    const std::vector<double> &infection_times() const {
+        return infections_.by_case();
+    }
+    const std::vector<double> &onset_times() const {
+        return onsets_.by_case();
+    }
+    const std::vector<double> &removal_times() const {
+        return removal_by_case_;
+    }
+
+    SeirTerms terms() const {
+        return SeirTerms{pressure_, sum_log_counts_, zero_counts_, true};
+    }
+    bool feasible_after(const SeirMoveEffect &effect) const {
+        return zero_counts_ + effect.zero_count_change == 1;
+    }
+
+    /* The effect of moving case c's infection to t < M_c, or its onset to
+     * t with I_c < t <= R_c, without moving. */
+    SeirMoveEffect evaluate_infection(int c, double t) const;
+    SeirMoveEffect evaluate_onset(int c, double t) const;
+    /* Moves as evaluated. */
+    void apply(const SeirMoveEffect &effect);
+
+    /* Recomputes counts and terms from the current times, clearing the
+     * rounding that running sums gather over many moves. */
+    void refresh();
+
+private:
+    double log_count(int c) const { return log_table_[c]; }
+    /* The integral over [lo, hi] of the number of `times` at or before s,
+     * by a walk over those in (lo, hi]. */
+    static double integral_of_count(const MovableTimes &times, double lo,
+                                    double hi);
+
+    MovableTimes infections_;
+    MovableTimes onsets_;
+    StaticTimes removals_;
+    std::vector<double> removal_by_case_;
+    double population_;
+    std::vector<double> log_table_;  /* log 0..n, log 0 stored as 0 */
+    double pressure_;
+    double sum_log_counts_;
+    int zero_counts_;
+};
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif

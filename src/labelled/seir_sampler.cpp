@@ -1,0 +1,337 @@
+#include "seir_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+#include <stdexcept>
+
+namespace contagium {
+namespace labelled {
+
+namespace {
+/* Iterations between two refreshes of the running likelihood terms. */
+const std::int64_t REFRESH_EVERY = 100;
+/* Step sizes of the scale moves: small ones near the mode, large ones
+ * through a long tail. */
+const double SCALE_STEPS[] = {0.1, 0.3, 0.8};
+const double PI = 3.14159265358979323846;
+
+double log_gamma_prior(double x, const GammaPrior &prior)
+{
+    return (prior.shape - 1) * std::log(x) - prior.rate * x;
+}
+}
+
+SeirSampler::SeirSampler(const std::vector<double> &infections,
+                         const std::vector<double> &onsets,
+                         const std::vector<double> &removals,
+                         double population, double beta,
+                         LatentDistribution latent, PeriodDistribution period,
+                         SeirPriors priors, SeirMoveOptions options)
+    : index_(infections, onsets, removals, population), beta_(beta),
+      latent_(latent), period_(period), priors_(priors), options_(options)
+{
+    for (std::size_t j = 0; j < infections.size(); j++) {
+        if (!(infections[j] < onsets[j] && onsets[j] < removals[j])) {
+            throw std::invalid_argument(
+                "every case must be infected, then infectious, then removed");
+        }
+    }
+    if (!index_.terms().feasible()) {
+        throw std::invalid_argument(
+            "the starting history is impossible: some infection after the "
+            "first finds no infectious case");
+    }
+}
+
+double SeirSampler::log_likelihood() const
+{
+    const int n = index_.cases();
+    double value = sir_infection_loglik(index_.terms(), n, beta_);
+    for (int c = 0; c < n; c++) {
+        const double onset = index_.onset_time(c);
+        value += latent_.log_density(onset - index_.infection_time(c)) +
+                 period_.log_density(index_.removal_time(c) - onset);
+    }
+    return value;
+}
+
+void SeirSampler::update_beta(RandomSource &random)
+{
+    const int n = index_.cases();
+    beta_ = random.gamma(priors_.beta.shape + n - 1,
+                         priors_.beta.rate + index_.terms().pressure);
+}
+
+void SeirSampler::update_latent(RandomSource &random, ShapeStep &shape_step)
+{
+    if (!options_.latent_estimated) return;
+    const int n = index_.cases();
+    std::vector<double> l(n);
+    double total = 0;
+    for (int c = 0; c < n; c++) {
+        l[c] = index_.onset_time(c) - index_.infection_time(c);
+        total += l[c];
+    }
+    if (latent_.family == LatentFamily::gamma) {
+        ShapeDensity density(PeriodFamily::gamma, l, priors_.latent_shape,
+                             priors_.latent_rate);
+        latent_.shape = shape_step(latent_.shape, density, random);
+    }
+    latent_.rate = random.gamma(
+        priors_.latent_rate.shape + n * latent_.rate_shape_per_case(),
+        priors_.latent_rate.rate + total);
+}
+
+void SeirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
+{
+    const int n = index_.cases();
+    std::vector<double> d(n);
+    for (int c = 0; c < n; c++) {
+        d[c] = index_.removal_time(c) - index_.onset_time(c);
+    }
+    if (period_.family != PeriodFamily::exponential) {
+        ShapeDensity density(period_.family, d, priors_.shape, priors_.rate);
+        period_.shape = shape_step(period_.shape, density, random);
+    }
+    double statistic = 0;
+    for (double dj : d) statistic += period_.rate_statistic(dj);
+    period_.rate = random.gamma(
+        priors_.rate.shape + n * period_.rate_shape_per_case(),
+        priors_.rate.rate + statistic);
+}
+
+bool SeirSampler::accept(double log_ratio, RandomSource &random) const
+{
+    return log_ratio >= 0 || std::log(random.uniform()) < log_ratio;
+}
+
+/* Both periods afresh. The onset and the infection move one after the
+ * other, in the order that keeps I < M at every step: the onset first
+ * when it stays after the current infection, else the infection first. */
+void SeirSampler::move_case(int c, RandomSource &random)
+{
+    proposals_[0]++;
+    const double l = latent_.draw(random);
+    const double d = period_.draw(random);
+    const double removal = index_.removal_time(c);
+    const double onset = removal - d;
+    const double infection = onset - l;
+    if (!(onset < removal && infection < onset)) return;  /* rounded to 0 */
+    const double old_infection = index_.infection_time(c);
+    const double old_onset = index_.onset_time(c);
+    const bool onset_first = onset > old_infection;
+    SeirMoveEffect first = onset_first ? index_.evaluate_onset(c, onset)
+                                       : index_.evaluate_infection(c, infection);
+    index_.apply(first);
+    SeirMoveEffect second = onset_first
+                                ? index_.evaluate_infection(c, infection)
+                                : index_.evaluate_onset(c, onset);
+    const double log_ratio =
+        first.log_count_change + second.log_count_change -
+        beta_ * (first.pressure_change + second.pressure_change);
+    if (index_.feasible_after(second) && accept(log_ratio, random)) {
+        index_.apply(second);
+        accepted_[0]++;
+        return;
+    }
+    index_.apply(onset_first ? index_.evaluate_onset(c, old_onset)
+                             : index_.evaluate_infection(c, old_infection));
+}
+
+void SeirSampler::move_latent(int c, RandomSource &random)
+{
+    proposals_[1]++;
+    const double onset = index_.onset_time(c);
+    const double infection = onset - latent_.draw(random);
+    if (!(infection < onset)) return;
+    SeirMoveEffect effect = index_.evaluate_infection(c, infection);
+    if (!index_.feasible_after(effect)) return;
+    if (accept(effect.log_count_change - beta_ * effect.pressure_change,
+               random)) {
+        index_.apply(effect);
+        accepted_[1]++;
+    }
+}
+
+void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
+                             RandomSource &random)
+{
+    const int k = static_cast<int>(kind);
+    proposals_[2 + k]++;
+    const int n = index_.cases();
+    const double z = std::sqrt(-2 * std::log(random.uniform())) *
+                     std::cos(2 * PI * random.uniform());
+    const double s = std::exp(sigma * z);
+    std::vector<double> infections = index_.infection_times();
+    std::vector<double> onsets = index_.onset_times();
+    const std::vector<double> &removals = index_.removal_times();
+    std::vector<double> new_infections(infections), new_onsets(onsets);
+    for (int c = 0; c < n; c++) {
+        const double l = onsets[c] - infections[c];
+        const double d = removals[c] - onsets[c];
+        switch (kind) {
+        case ScaledPeriods::latent:
+            new_infections[c] = onsets[c] - s * l;
+            break;
+        case ScaledPeriods::infectious:
+            new_onsets[c] = removals[c] - s * d;
+            new_infections[c] = new_onsets[c] - l;
+            break;
+        case ScaledPeriods::split:
+            new_onsets[c] = infections[c] + s * l;
+            break;
+        case ScaledPeriods::windows:
+            new_onsets[c] = removals[c] - s * d;
+            break;
+        }
+        if (kind == ScaledPeriods::windows) continue;
+        if (!(new_infections[c] < new_onsets[c] &&
+              new_onsets[c] < removals[c])) {
+            return;
+        }
+    }
+    if (kind == ScaledPeriods::windows) {
+        const std::vector<int> infector = random_infectors(random);
+        for (int c = 0; c < n; c++) {
+            const int i = infector[c];
+            new_infections[c] =
+                i < 0 ? new_onsets[c] - (onsets[c] - infections[c])
+                      : removals[i] - s * (removals[i] - infections[c]);
+            if (!(new_infections[c] < new_onsets[c])) return;
+        }
+    }
+    /* The Jacobian of the map of the times: each scaled onset or
+     * infection time contributes s. */
+    double log_jacobian = n * std::log(s);
+    if (kind == ScaledPeriods::windows) log_jacobian += (n - 1) * std::log(s);
+    /* Rates that follow the periods, each multiplied by the ratio of its
+     * statistic (sum L, sum D or sum D^a), which adds that ratio to the
+     * Jacobian. */
+    LatentDistribution latent = latent_;
+    PeriodDistribution period = period_;
+    double latent_sum = 0, new_latent_sum = 0, statistic = 0,
+           new_statistic = 0;
+    for (int c = 0; c < n; c++) {
+        latent_sum += onsets[c] - infections[c];
+        new_latent_sum += new_onsets[c] - new_infections[c];
+        statistic += period_.rate_statistic(removals[c] - onsets[c]);
+        new_statistic += period_.rate_statistic(removals[c] - new_onsets[c]);
+    }
+    if (options_.latent_estimated && kind != ScaledPeriods::infectious) {
+        latent.rate = latent_.rate * latent_sum / new_latent_sum;
+        log_jacobian += std::log(latent_sum / new_latent_sum);
+    }
+    if (kind != ScaledPeriods::latent) {
+        period.rate = period_.rate * statistic / new_statistic;
+        log_jacobian += std::log(statistic / new_statistic);
+    }
+    SeirTerms terms = seir_terms_from_scratch(new_infections, new_onsets,
+                                              removals, index_.population());
+    if (!terms.feasible()) return;
+    /* beta follows the pressure, beta' = beta P / P': the infection part
+     * of the likelihood then changes only through the counts and
+     * (P / P')^(n - 1), and the Jacobian gains P / P'. */
+    const SeirTerms now = index_.terms();
+    const double beta = beta_ * now.pressure / terms.pressure;
+    /* For the window move the ratio of the counts cancels against the
+     * chances of choosing the same infectors again, 1 / c_j either way. */
+    const double counts = kind == ScaledPeriods::windows
+                              ? 0.0
+                              : terms.sum_log_counts - now.sum_log_counts;
+    double log_ratio = log_jacobian + counts +
+                       n * std::log(now.pressure / terms.pressure) +
+                       log_gamma_prior(beta, priors_.beta) -
+                       log_gamma_prior(beta_, priors_.beta) +
+                       log_gamma_prior(period.rate, priors_.rate) -
+                       log_gamma_prior(period_.rate, priors_.rate);
+    if (options_.latent_estimated) {
+        log_ratio += log_gamma_prior(latent.rate, priors_.latent_rate) -
+                     log_gamma_prior(latent_.rate, priors_.latent_rate);
+    }
+    for (int c = 0; c < n; c++) {
+        log_ratio +=
+            latent.log_density(new_onsets[c] - new_infections[c]) -
+            latent_.log_density(onsets[c] - infections[c]) +
+            period.log_density(removals[c] - new_onsets[c]) -
+            period_.log_density(removals[c] - onsets[c]);
+    }
+    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
+    index_ = SeirEventIndex(new_infections, new_onsets, removals,
+                            index_.population());
+    beta_ = beta;
+    latent_ = latent;
+    period_ = period;
+    accepted_[2 + k]++;
+}
+
+std::vector<int> SeirSampler::random_infectors(RandomSource &random) const
+{
+    /* A sweep through the events in time order keeps the cases infectious
+     * at each time (onset strictly before, removal not before): at equal
+     * times infections come first. */
+    const int n = index_.cases();
+    const std::vector<double> &infections = index_.infection_times();
+    const std::vector<double> &onsets = index_.onset_times();
+    const std::vector<double> &removals = index_.removal_times();
+    std::vector<std::pair<double, int>> events;
+    events.reserve(3 * n);
+    for (int c = 0; c < n; c++) {
+        events.emplace_back(infections[c], c);
+        events.emplace_back(onsets[c], n + c);
+        events.emplace_back(removals[c], 2 * n + c);
+    }
+    std::sort(events.begin(), events.end());
+    std::vector<int> infector(n, -1), active, place(n, -1);
+    active.reserve(n);
+    for (const auto &event : events) {
+        const int kind = event.second / n, c = event.second % n;
+        if (kind == 0) {
+            if (!active.empty()) {
+                infector[c] = active[random.index((int) active.size())];
+            }
+        } else if (kind == 1) {
+            place[c] = (int) active.size();
+            active.push_back(c);
+        } else {
+            const int last = active.back();
+            active[place[c]] = last;
+            place[last] = place[c];
+            active.pop_back();
+        }
+    }
+    return infector;
+}
+
+void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
+{
+    /* One try of each scale move, with a step drawn from SCALE_STEPS. */
+    auto step = [&random]() { return SCALE_STEPS[random.index(3)]; };
+    if (latent_.family != LatentFamily::fixed) {
+        scale_move(ScaledPeriods::latent, step(), random);
+        scale_move(ScaledPeriods::split, step(), random);
+        scale_move(ScaledPeriods::windows, step(), random);
+    } else {
+        scale_move(ScaledPeriods::infectious, step(), random);
+    }
+    update_beta(random);
+    update_latent(random, shape_step);
+    update_period(random, shape_step);
+    const int n = index_.cases();
+    const bool latent_moves = latent_.family != LatentFamily::fixed;
+    auto move = [&](int c) {
+        move_case(c, random);
+        if (latent_moves) move_latent(c, random);
+    };
+    if (options_.move_fraction >= 1) {
+        for (int c = 0; c < n; c++) move(c);
+    } else {
+        const int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
+        for (int m = 0; m < moves; m++) move(random.index(n));
+    }
+    if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
+}
+
+}  // namespace labelled
+}  // namespace contagium

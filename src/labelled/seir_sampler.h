@@ -1,0 +1,135 @@
+/*
+ * The labelled-history sampler for SEIR epidemics. One iteration
+ *   - draws beta from Gamma(a + n - 1, b + P);
+ *   - when the latent distribution is estimated: its shape (gamma latent
+ *     periods; rate integrated out, see shape_density.h) and then its rate
+ *     from Gamma(a + n k, b + sum L_j), k = 1 for exponential periods;
+ *   - the infectious period's shape (gamma, Weibull) and rate, as in SIR;
+ *   - then, for every case in turn (or a random choice of a fraction of
+ *     them), a joint move and, unless the latent period is fixed, a
+ *     latent move.
+ * The joint move is an independence proposal of both periods from their
+ * current distributions, L' ~ f_L and D' ~ f_I, onset M' = R - D' and
+ * infection I' = M' - L'. Its density f_L(L') f_I(D') cancels the case's
+ * own period terms, so it is accepted with the ratio of the rest,
+ * exp(change in sum log c - beta * change in P). The latent move keeps the
+ * onset (and so the infectious period) and proposes L' ~ f_L, I' = M - L':
+ * f_L cancels again, f_I(R - M) does not change, and the same ratio
+ * decides. A proposal that leaves an infection after the earliest without
+ * an infectious case has likelihood zero and is rejected.
+ *
+ * Those moves change one case at a time while the rates follow the
+ * periods, and the data leave a long ridge: latent time traded against
+ * infectious time, and short infectious periods against a large beta
+ * (R0 stays). Scale moves cross it, one try of each per iteration (the
+ * first and last unless the latent period is fixed), with s = exp(sigma Z):
+ *   latent:     L' = s L with every onset kept (I' = M - L');
+ *   infectious: D' = s D with every latent period kept (M' = R - D',
+ *               I' = M' - L);
+ *   split:      L' = s L with every infection kept (M' = I + L',
+ *               D' = R - M');
+ *   windows:    (instead of `infectious` unless the latent period is
+ *               fixed) D' = s D, and each infection but the index case's
+ *               keeps its place in the infectious window of an infector
+ *               chosen at random among the c_j cases infectious just
+ *               before it: I' = R_i - s (R_i - I). Short infectious
+ *               periods with a large beta (the same R0) are then reached
+ *               without leaving infections outside every window. The
+ *               chances 1 / c_j of choosing the infectors, forward and
+ *               back, cancel the ratio of the counts.
+ * The rates follow, each multiplied by the ratio of its statistic: an
+ * estimated latent rate by sum L / sum L', the infectious rate (theta)
+ * by sum D / sum D' (sum D^a / sum D'^a), beta by P / P'. Each map is its
+ * own inverse with s -> 1 / s, so with Z symmetric the move is accepted
+ * with the posterior ratio times the Jacobian: s for every time the map
+ * scales (n onsets or infections; the window move both, s^(2n - 1)), and
+ * the ratio of each statistic whose rate follows. Each try scores the
+ * proposed history from scratch.
+ *
+ * The state is always a possible history: the start must be one, and
+ * every move that would leave one is rejected.
+ */
+#ifndef CONTAGIUM_LABELLED_SEIR_SAMPLER_H
+#define CONTAGIUM_LABELLED_SEIR_SAMPLER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "latent_distribution.h"
+#include "period_distribution.h"
+#include "random_source.h"
+#include "seir_event_index.h"
+#include "shape_density.h"
+#include "shape_step.h"
+
+namespace contagium {
+namespace labelled {
+
+struct SeirPriors {
+    GammaPrior beta;
+    GammaPrior latent_rate;   /* estimated latent distributions only */
+    GammaPrior latent_shape;  /* estimated gamma latent periods only */
+    GammaPrior rate;
+    GammaPrior shape;         /* gamma and Weibull infectious periods */
+};
+
+struct SeirMoveOptions {
+    /* The latent distribution's parameters are estimated (else known). */
+    bool latent_estimated;
+    /* Cases moved per iteration, as a fraction of n (see SirMoveOptions). */
+    double move_fraction;
+};
+
+class SeirSampler {
+public:
+    /* Throws std::invalid_argument when the start is not a possible
+     * history. */
+    SeirSampler(const std::vector<double> &infections,
+                const std::vector<double> &onsets,
+                const std::vector<double> &removals, double population,
+                double beta, LatentDistribution latent,
+                PeriodDistribution period, SeirPriors priors,
+                SeirMoveOptions options);
+
+    void iterate(RandomSource &random, ShapeStep &shape_step);
+
+    double beta() const { return beta_; }
+    const LatentDistribution &latent() const { return latent_; }
+    const PeriodDistribution &period() const { return period_; }
+    const SeirEventIndex &index() const { return index_; }
+    double log_likelihood() const;
+    /* Joint moves [0], latent moves [1] and scale moves of the latent
+     * [2], windows [3], split [4] and infectious [5] kinds proposed and
+     * accepted. */
+    std::int64_t proposals(int kind) const { return proposals_[kind]; }
+    std::int64_t accepted(int kind) const { return accepted_[kind]; }
+
+private:
+    void update_beta(RandomSource &random);
+    void update_latent(RandomSource &random, ShapeStep &shape_step);
+    void update_period(RandomSource &random, ShapeStep &shape_step);
+    void move_case(int c, RandomSource &random);
+    void move_latent(int c, RandomSource &random);
+    enum class ScaledPeriods { latent = 0, windows = 1, split = 2,
+                               infectious = 3 };
+    void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
+    /* For each case one of the cases infectious just before its
+     * infection, chosen uniformly (-1 for the index case). */
+    std::vector<int> random_infectors(RandomSource &random) const;
+    bool accept(double log_ratio, RandomSource &random) const;
+
+    SeirEventIndex index_;
+    double beta_;
+    LatentDistribution latent_;
+    PeriodDistribution period_;
+    SeirPriors priors_;
+    SeirMoveOptions options_;
+    std::int64_t iterations_ = 0;
+    std::int64_t proposals_[6] = {0, 0, 0, 0, 0, 0};
+    std::int64_t accepted_[6] = {0, 0, 0, 0, 0, 0};
+};
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif

@@ -1,0 +1,87 @@
+#include "seir_terms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace contagium {
+namespace labelled {
+
+namespace {
+enum EventKind { INFECTION = 0, ONSET = 1, REMOVAL = 2 };
+}
+
+SeirTerms seir_terms_from_scratch(const std::vector<double> &infections,
+                                  const std::vector<double> &onsets,
+                                  const std::vector<double> &removals,
+                                  double population)
+{
+    const std::size_t n = infections.size();
+    SeirTerms terms{0.0, 0.0, 0, true};
+    std::vector<std::pair<double, int>> events;
+    events.reserve(3 * n);
+    for (std::size_t j = 0; j < n; j++) {
+        if (!(infections[j] <= onsets[j] && onsets[j] <= removals[j])) {
+            terms.ordered = false;
+        }
+        events.emplace_back(infections[j], INFECTION);
+        events.emplace_back(onsets[j], ONSET);
+        events.emplace_back(removals[j], REMOVAL);
+    }
+    std::sort(events.begin(), events.end());
+
+    double susceptible = population, infectious = 0;
+    double onsets_before = 0, removals_before = 0;  /* strictly before */
+    double last = events.empty() ? 0 : events[0].first;
+    std::size_t e = 0;
+    while (e < events.size()) {
+        const double t = events[e].first;
+        terms.pressure += susceptible * infectious * (t - last);
+        last = t;
+        /* All events at t see the counts strictly before t. */
+        int infected = 0, started = 0, removed = 0;
+        for (; e < events.size() && events[e].first == t; e++) {
+            switch (events[e].second) {
+            case INFECTION: {
+                const double c = onsets_before - removals_before;
+                if (c > 0) terms.sum_log_counts += std::log(c);
+                else terms.zero_counts++;
+                infected++;
+                break;
+            }
+            case ONSET: started++; break;
+            default: removed++; break;
+            }
+        }
+        onsets_before += started;
+        removals_before += removed;
+        susceptible -= infected;
+        infectious += started - removed;
+    }
+    return terms;
+}
+
+double seir_latent_loglik(const std::vector<double> &infections,
+                          const std::vector<double> &onsets,
+                          const LatentDistribution &latent)
+{
+    double value = 0;
+    for (std::size_t j = 0; j < infections.size(); j++) {
+        value += latent.log_density(onsets[j] - infections[j]);
+    }
+    return value;
+}
+
+double seir_period_loglik(const std::vector<double> &onsets,
+                          const std::vector<double> &removals,
+                          const PeriodDistribution &period)
+{
+    double value = 0;
+    for (std::size_t j = 0; j < onsets.size(); j++) {
+        value += period.log_density(removals[j] - onsets[j]);
+    }
+    return value;
+}
+
+}  // namespace labelled
+}  // namespace contagium

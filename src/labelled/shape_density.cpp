@@ -1,0 +1,42 @@
+#include "shape_density.h"
+
+#include <cmath>
+#include <limits>
+
+namespace contagium {
+namespace labelled {
+
+ShapeDensity::ShapeDensity(PeriodFamily family,
+                           const std::vector<double> &periods,
+                           GammaPrior shape_prior, GammaPrior rate_prior)
+    : family_(family), log_periods_(periods.size()), sum_periods_(0),
+      sum_log_periods_(0), shape_prior_(shape_prior), rate_prior_(rate_prior)
+{
+    for (std::size_t j = 0; j < periods.size(); j++) {
+        log_periods_[j] = std::log(periods[j]);
+        sum_periods_ += periods[j];
+        sum_log_periods_ += log_periods_[j];
+    }
+}
+
+double ShapeDensity::operator()(double a) const
+{
+    if (!(a > 0)) return -std::numeric_limits<double>::infinity();
+    const double n = static_cast<double>(log_periods_.size());
+    double value = (shape_prior_.shape - 1) * std::log(a) -
+                   shape_prior_.rate * a + (a - 1) * sum_log_periods_;
+    if (family_ == PeriodFamily::gamma) {
+        double posterior_shape = rate_prior_.shape + n * a;
+        value += -n * std::lgamma(a) + std::lgamma(posterior_shape) -
+                 posterior_shape * std::log(rate_prior_.rate + sum_periods_);
+    } else {
+        double sum_powers = 0;
+        for (double log_d : log_periods_) sum_powers += std::exp(a * log_d);
+        value += n * std::log(a) - (rate_prior_.shape + n) *
+                 std::log(rate_prior_.rate + sum_powers);
+    }
+    return value;
+}
+
+}  // namespace labelled
+}  // namespace contagium

@@ -1,0 +1,128 @@
+#include "sir_sampler.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace contagium {
+namespace labelled {
+
+namespace {
+/* Iterations between two refreshes of the running likelihood terms. */
+const std::int64_t REFRESH_EVERY = 100;
+/* The shape domain of the package's slice sampler, and the log-scale step
+ * of the joint shape move. */
+const ShapeDomain SHAPE_DOMAIN{0.01, 100};
+const double SHAPE_STEP = 0.5;
+const double SCALE_STEP = 0.2;
+}
+
+SirSampler::SirSampler(const std::vector<double> &infections,
+                       const std::vector<double> &removals,
+                       double population, double beta,
+                       PeriodDistribution period, SirPriors priors,
+                       SirMoveOptions options)
+    : index_(infections, removals, population), beta_(beta),
+      period_(period), priors_(priors), options_(options),
+      shape_move_(priors.shape, priors.rate, SHAPE_DOMAIN, SHAPE_STEP),
+      scale_move_(priors.beta, priors.rate, SCALE_STEP)
+{
+    for (std::size_t j = 0; j < infections.size(); j++) {
+        if (!(infections[j] < removals[j])) {
+            throw std::invalid_argument(
+                "every case must be infected before its removal");
+        }
+    }
+    if (!index_.terms().feasible()) {
+        throw std::invalid_argument(
+            "the starting history is impossible: some infection after the "
+            "first finds no infective");
+    }
+}
+
+std::vector<double> SirSampler::periods() const
+{
+    const int n = index_.cases();
+    std::vector<double> d(n);
+    for (int c = 0; c < n; c++) {
+        d[c] = index_.removal_time(c) - index_.infection_time(c);
+    }
+    return d;
+}
+
+double SirSampler::log_likelihood() const
+{
+    const int n = index_.cases();
+    double value = sir_infection_loglik(index_.terms(), n, beta_);
+    for (int c = 0; c < n; c++) {
+        value += period_.log_density(index_.removal_time(c) -
+                                     index_.infection_time(c));
+    }
+    return value;
+}
+
+void SirSampler::update_beta(RandomSource &random)
+{
+    const int n = index_.cases();
+    beta_ = random.gamma(priors_.beta.shape + n - 1,
+                         priors_.beta.rate + index_.terms().pressure);
+}
+
+void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
+{
+    std::vector<double> d = periods();
+    if (period_.family != PeriodFamily::exponential) {
+        ShapeDensity density(period_.family, d, priors_.shape, priors_.rate);
+        period_.shape = shape_step(period_.shape, density, random);
+    }
+    double statistic = 0;
+    for (double dj : d) statistic += period_.rate_statistic(dj);
+    const double n = static_cast<double>(d.size());
+    period_.rate = random.gamma(
+        priors_.rate.shape + n * period_.rate_shape_per_case(),
+        priors_.rate.rate + statistic);
+    if (period_.family != PeriodFamily::exponential && options_.update_times &&
+        shape_move_(index_, beta_, period_, random)) {
+        shape_accepted_++;
+    }
+}
+
+/* An independence proposal: the case's period drawn afresh from the
+ * current period distribution. Its density cancels against the period
+ * term of the likelihood, leaving the infection terms in the ratio. */
+void SirSampler::move_case(int c, RandomSource &random)
+{
+    proposals_++;
+    double t = index_.removal_time(c) - period_.draw(random);
+    if (!(t < index_.removal_time(c))) return;  /* a period rounded to 0 */
+    SirMoveEffect effect = index_.evaluate(c, t);
+    if (!effect.feasible(index_.terms().zero_counts)) return;
+    double log_ratio = effect.log_count_change -
+                       beta_ * effect.pressure_change;
+    if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
+        index_.apply(effect);
+        accepted_++;
+    }
+}
+
+void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
+{
+    update_beta(random);
+    update_period(random, shape_step);
+    if (options_.update_times &&
+        scale_move_(index_, beta_, period_, random)) {
+        scale_accepted_++;
+    }
+    if (options_.update_times) {
+        const int n = index_.cases();
+        if (options_.move_fraction >= 1) {
+            for (int c = 0; c < n; c++) move_case(c, random);
+        } else {
+            int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
+            for (int m = 0; m < moves; m++) move_case(random.index(n), random);
+        }
+    }
+    if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
+}
+
+}  // namespace labelled
+}  // namespace contagium

@@ -1,0 +1,89 @@
+/*
+ * The labelled-history sampler for SIR epidemics. One iteration draws
+ * beta from its gamma full conditional, the period shape (gamma and
+ * Weibull periods; rate integrated out, see shape_density.h) and then the
+ * period rate from their full conditionals, and then moves infection times
+ * by independence proposals (SirSampler::move_case): every case in turn, or a random choice of a given
+ * fraction of the cases. Gamma and Weibull periods also get a joint move of
+ * the shape, the rate and all periods (shape_move.h), and every family a
+ * joint move of beta, the rate and all periods (scale_move.h), each
+ * iteration.
+ *
+ * The state is always a possible history: the start must be one, and
+ * every move that would leave one is rejected.
+ */
+#ifndef CONTAGIUM_LABELLED_SIR_SAMPLER_H
+#define CONTAGIUM_LABELLED_SIR_SAMPLER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "period_distribution.h"
+#include "random_source.h"
+#include "shape_density.h"
+#include "scale_move.h"
+#include "shape_move.h"
+#include "shape_step.h"
+#include "sir_event_index.h"
+
+namespace contagium {
+namespace labelled {
+
+struct SirPriors {
+    GammaPrior beta;
+    GammaPrior rate;
+    GammaPrior shape;  /* not used for exponential periods */
+};
+
+struct SirMoveOptions {
+    /* Cases moved per iteration, as a fraction of n: 1 moves every case in
+     * turn; less moves that many cases chosen at random. */
+    double move_fraction;
+    /* If false, the infection times stay where they start. */
+    bool update_times;
+};
+
+class SirSampler {
+public:
+    /* Throws std::invalid_argument when the start is not a possible
+     * history. */
+    SirSampler(const std::vector<double> &infections,
+               const std::vector<double> &removals, double population,
+               double beta, PeriodDistribution period, SirPriors priors,
+               SirMoveOptions options);
+
+    void iterate(RandomSource &random, ShapeStep &shape_step);
+
+    double beta() const { return beta_; }
+    const PeriodDistribution &period() const { return period_; }
+    const SirEventIndex &index() const { return index_; }
+    double log_likelihood() const;
+    std::int64_t proposals() const { return proposals_; }
+    std::int64_t accepted() const { return accepted_; }
+    std::int64_t shape_moves_accepted() const { return shape_accepted_; }
+    std::int64_t scale_moves_accepted() const { return scale_accepted_; }
+
+private:
+    void update_beta(RandomSource &random);
+    void update_period(RandomSource &random, ShapeStep &shape_step);
+    void move_case(int c, RandomSource &random);
+    std::vector<double> periods() const;
+
+    SirEventIndex index_;
+    double beta_;
+    PeriodDistribution period_;
+    SirPriors priors_;
+    SirMoveOptions options_;
+    ShapeMove shape_move_;
+    ScaleMove scale_move_;
+    std::int64_t iterations_ = 0;
+    std::int64_t proposals_ = 0;
+    std::int64_t accepted_ = 0;
+    std::int64_t shape_accepted_ = 0;
+    std::int64_t scale_accepted_ = 0;
+};
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif

@@ -1,0 +1,33 @@
+/*
+ * A fixed set of event times (the removals), sorted once, with prefix sums
+ * so that counts and integrals of counts over any interval cost O(log n).
+ */
+#ifndef CONTAGIUM_LABELLED_STATIC_TIMES_H
+#define CONTAGIUM_LABELLED_STATIC_TIMES_H
+
+#include <vector>
+
+namespace contagium {
+namespace labelled {
+
+class StaticTimes {
+public:
+    explicit StaticTimes(std::vector<double> times);
+
+    int size() const { return static_cast<int>(sorted_.size()); }
+    double at(int m) const { return sorted_[m]; }
+    /* Number of times strictly before t, and at or before t. */
+    int count_before(double t) const;
+    int count_at_or_before(double t) const;
+    /* The integral over [lo, hi] of the number of times at or before s. */
+    double integral_of_count(double lo, double hi) const;
+
+private:
+    std::vector<double> sorted_;
+    std::vector<double> prefix_;  /* prefix_[m] = sum of the first m times */
+};
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif

@@ -1,0 +1,183 @@
+/* The labelled engine's numerical core, run with its own std::mt19937
+ * generator: gamma tails against R's, the fixed-quantile period maps, the
+ * movable event times after many random moves, and a sampler run that
+ * must stay on possible histories. */
+#include <testthat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <R.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include "labelled/gamma_tails.h"
+#include "labelled/movable_times.h"
+#include "labelled/random_source.h"
+#include "labelled/shape_move.h"
+#include "labelled/sir_sampler.h"
+#include "labelled/sir_terms.h"
+
+namespace {
+
+using namespace contagium::labelled;
+
+class MtRandom : public RandomSource {
+public:
+    explicit MtRandom(unsigned seed) : engine_(seed) {}
+    double uniform() override {
+        double u;
+        do u = unit_(engine_); while (u <= 0);
+        return u;
+    }
+    double exponential() override { return -std::log(uniform()); }
+    double standard_gamma(double shape) override {
+        return std::gamma_distribution<double>(shape, 1.0)(engine_);
+    }
+    double normal() override { return normal_(engine_); }
+
+private:
+    std::mt19937 engine_;
+    std::uniform_real_distribution<double> unit_{0.0, 1.0};
+    std::normal_distribution<double> normal_{0.0, 1.0};
+};
+
+/* A plain slice sampler with stepping out, for the shape. */
+class TestShapeStep : public ShapeStep {
+public:
+    double operator()(double x, const ShapeDensity &f,
+                      RandomSource &random) override {
+        double y = f(x) - random.exponential();
+        double lo = x - random.uniform(), hi = lo + 1;
+        while (lo > 0.01 && f(lo) > y) lo -= 1;
+        while (hi < 100 && f(hi) > y) hi += 1;
+        lo = std::max(lo, 0.01);
+        hi = std::min(hi, 100.0);
+        for (;;) {
+            double c = lo + random.uniform() * (hi - lo);
+            if (f(c) > y) return c;
+            if (c < x) lo = c; else hi = c;
+        }
+    }
+};
+
+bool near_log(double a, double b, double tolerance)
+{
+    return std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(b));
+}
+
+}  // namespace
+
+context("labelled engine: gamma tails")
+{
+    test_that("log tails and their inverses match R's pgamma and qgamma")
+    {
+        const double shapes[] = {0.05, 0.5, 1, 2, 9.5, 80};
+        const double probs[] = {1e-12, 1e-6, 0.01, 0.3, 0.5, 0.7, 0.99};
+        for (double a : shapes) {
+            for (double p : probs) {
+                for (int lower = 0; lower <= 1; lower++) {
+                    double x = Rf_qgamma(p, a, 1.0, lower, 0);
+                    double expected = Rf_pgamma(x, a, 1.0, lower, 1);
+                    double got = lower ? log_gamma_lower(a, x)
+                                       : log_gamma_upper(a, x);
+                    expect_true(near_log(got, expected, 1e-9));
+                    double back = gamma_tail_quantile(a, std::log(p),
+                                                      lower != 0);
+                    expect_true(std::fabs(back - x) <= 1e-8 * x);
+                }
+            }
+        }
+    }
+}
+
+context("labelled engine: periods at fixed quantiles")
+{
+    test_that("mapping to another shape and back returns the periods")
+    {
+        MtRandom random(3);
+        const PeriodFamily families[] = {PeriodFamily::gamma,
+                                         PeriodFamily::weibull};
+        for (PeriodFamily family : families) {
+            PeriodDistribution from{family, 1.7, 2.3};
+            PeriodDistribution to{family, rate_keeping_mean(from, 0.6), 0.6};
+            std::vector<double> d(200);
+            for (double &x : d) x = from.draw(random);
+            d.push_back(1e-6);
+            d.push_back(40);
+            std::vector<double> there = periods_at_same_quantiles(d, from, to);
+            std::vector<double> back = periods_at_same_quantiles(there, to,
+                                                                 from);
+            for (std::size_t j = 0; j < d.size(); j++) {
+                expect_true(std::fabs(back[j] - d[j]) <= 1e-8 * d[j]);
+            }
+            /* The map keeps the order of the periods. */
+            for (std::size_t j = 1; j < d.size(); j++) {
+                expect_true((d[j] < d[j - 1]) == (there[j] < there[j - 1]));
+            }
+        }
+    }
+}
+
+context("labelled engine: movable times")
+{
+    test_that("random moves keep the times sorted and the labels in step")
+    {
+        MtRandom random(7);
+        const int n = 60;
+        std::vector<double> t(n);
+        for (double &x : t) x = std::floor(random.uniform() * 20) / 2;  // ties
+        MovableTimes times(t);
+        for (int m = 0; m < 5000; m++) {
+            int c = random.index(n);
+            double to = random.uniform() < 0.2 ?
+                        times.time_at(random.index(n)) :  // onto a tie
+                        random.uniform() * 12 - 1;
+            int from = times.position_of(c);
+            times.move(c, from, to, c);
+            t[c] = to;
+        }
+        for (int p = 0; p < n; p++) {
+            if (p > 0) expect_true(times.time_at(p - 1) <= times.time_at(p));
+            int c = times.case_at(p);
+            expect_true(times.time_at(p) == t[c]);
+            expect_true(times.position_of(c) == p);
+            expect_true(times.value_at(p) == c);
+        }
+    }
+}
+
+context("labelled engine: sampler")
+{
+    test_that("every kept history is possible and scored as from scratch")
+    {
+        const std::vector<double> removals = {0, 0, 1, 2.5, 3, 4, 6, 6.5};
+        const int n = static_cast<int>(removals.size());
+        std::vector<double> start(n);
+        for (int c = 0; c < n; c++) start[c] = -8 - 0.1 * (n - c);
+        const PeriodFamily families[] = {PeriodFamily::exponential,
+                                         PeriodFamily::gamma,
+                                         PeriodFamily::weibull};
+        for (PeriodFamily family : families) {
+            MtRandom random(11);
+            TestShapeStep step;
+            SirSampler sampler(start, removals, 20, 0.05,
+                               PeriodDistribution{family, 0.5, 1.0},
+                               SirPriors{{1, 1}, {1, 1}, {2, 1}},
+                               SirMoveOptions{1.0, true});
+            for (int i = 0; i < 300; i++) {
+                sampler.iterate(random, step);
+                std::vector<double> now = sampler.index().infection_times();
+                SirTerms scratch = sir_terms_from_scratch(now, removals, 20);
+                expect_true(scratch.feasible());
+                SirTerms kept = sampler.index().terms();
+                expect_true(near_log(kept.pressure, scratch.pressure, 1e-9));
+                expect_true(near_log(kept.sum_log_counts,
+                                     scratch.sum_log_counts, 1e-9));
+            }
+            expect_true(sampler.accepted() > 0);
+        }
+    }
+}

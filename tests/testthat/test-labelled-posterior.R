@@ -1,0 +1,154 @@
+# The labelled engine against posteriors known exactly: a two-case
+# outbreak integrated numerically, and the gamma full conditionals of a
+# complete history.
+
+# These tests are about single chains, as the engine runs each one.
+sir_mcmc <- function(..., chains = 1) {
+  contagium::sir_mcmc(..., chains = chains)
+}
+
+# The pressure by the double sum over infectives i and all individuals j
+# of min(R_i, I_j) - min(I_i, I_j) (never-infected j count R_i - I_i),
+# written differently from the engine's event sweep.
+# `inf` may be a matrix, one history per row.
+pressure_by_pairs <- function(inf, rem, population) {
+  inf <- matrix(inf, ncol = length(rem))
+  n <- length(rem)
+  total <- (population - n) * colSums(rem - t(inf))
+  for (i in seq_len(n)) {
+    for (j in seq_len(n)) {
+      total <- total + pmin(rem[i], inf[, j]) - pmin(inf[, i], inf[, j])
+    }
+  }
+  total
+}
+
+# Two cases removed at 0 and 1, N = 3. Both infections come before 0 in
+# every possible history (case 1's own removal is at 0, and case 2, if
+# infected second, must be infected while case 1 is infectious), so the
+# history is possible for all periods d1 > 0, d2 > 1, and each non-index
+# infection finds one infective. beta and the rate integrate out in closed
+# form; the grid integrates the periods (and the shape).
+two_case_posterior <- function(period, priors, h = 0.04, top = 12,
+                               shapes = NULL) {
+  d1 <- seq(h / 2, top, by = h)
+  grid <- expand.grid(d1 = d1, d2 = 1 + d1)
+  inf <- cbind(-grid$d1, 1 - grid$d2)
+  p <- pressure_by_pairs(inf, c(0, 1), 3)
+  b <- priors$infection_rate
+  q <- priors$rate
+  beta_part <- lgamma(b[1] + 1) - (b[1] + 1) * log(b[2] + p)
+  beta_mean <- (b[1] + 1) / (b[2] + p)
+  # Grid points on the line where both infections coincide count half to
+  # each case, as the midpoint rule needs for an indicator with an edge.
+  index_two <- as.numeric(inf[, 2] < inf[, 1]) + 0.5 * (inf[, 2] == inf[, 1])
+  sum_d <- grid$d1 + grid$d2
+  if (period == "exponential") {
+    logw <- beta_part + lgamma(q[1] + 2) - (q[1] + 2) * log(q[2] + sum_d)
+    w <- exp(logw - max(logw))
+    rate_mean <- (q[1] + 2) / (q[2] + sum_d)
+    return(c(beta = sum(w * beta_mean), rate = sum(w * rate_mean),
+             index_two = sum(w * index_two)) / sum(w))
+  }
+  a_prior <- priors$infectious_shape
+  log_d <- log(grid$d1) + log(grid$d2)
+  acc <- list()
+  for (a in shapes) {
+    if (period == "gamma") {
+      lw <- (a - 1) * log_d - 2 * lgamma(a) + lgamma(q[1] + 2 * a) -
+        (q[1] + 2 * a) * log(q[2] + sum_d)
+      rate_mean <- (q[1] + 2 * a) / (q[2] + sum_d)
+    } else {
+      sum_da <- grid$d1^a + grid$d2^a
+      lw <- 2 * log(a) + (a - 1) * log_d + lgamma(q[1] + 2) -
+        (q[1] + 2) * log(q[2] + sum_da)
+      rate_mean <- (q[1] + 2) / (q[2] + sum_da)
+    }
+    lw <- lw + beta_part + dgamma(a, a_prior[1], a_prior[2], log = TRUE)
+    acc[[length(acc) + 1]] <- list(lw = lw, rate = rate_mean, a = a)
+  }
+  top_lw <- max(vapply(acc, function(x) max(x$lw), 0))
+  totals <- c(w = 0, beta = 0, rate = 0, shape = 0, index_two = 0)
+  for (x in acc) {
+    w <- exp(x$lw - top_lw)
+    totals <- totals + c(sum(w), sum(w * beta_mean), sum(w * x$rate),
+                         x$a * sum(w), sum(w * index_two))
+  }
+  totals[-1] / totals[["w"]]
+}
+
+# Posterior means of the fit with their Monte Carlo standard errors.
+fit_means <- function(fit) {
+  draws <- as.matrix(fit$chains)
+  index_two <- as.numeric(fit$infection_draws[, 2] < fit$infection_draws[, 1])
+  draws <- cbind(draws, index_two = index_two)
+  ess <- pmax(coda::effectiveSize(coda::mcmc(draws)), 50)
+  list(mean = colMeans(draws), se = apply(draws, 2, stats::sd) / sqrt(ess))
+}
+
+test_that("the two-case posterior is the exact one, for each period family", {
+  cases <- list(
+    list(period = "exponential",
+         priors = list(infection_rate = c(3, 2), removal_rate = c(10, 10))),
+    list(period = "gamma",
+         priors = list(infection_rate = c(3, 2), infectious_scale = c(8, 4),
+                       infectious_shape = c(8, 4)),
+         shapes = seq(0.05, 7, by = 0.05)),
+    list(period = "weibull",
+         priors = list(infection_rate = c(3, 2), infectious_scale = c(8, 8),
+                       infectious_shape = c(8, 4)),
+         shapes = seq(0.05, 7, by = 0.05))
+  )
+  for (case in cases) {
+    priors <- case$priors
+    priors$rate <- priors[[if (case$period == "exponential") "removal_rate"
+                           else "infectious_scale"]]
+    exact <- two_case_posterior(case$period, priors, shapes = case$shapes)
+    set.seed(4)
+    fit <- sir_mcmc(c(0, 1), 2, period = case$period, priors = case$priors,
+                    iterations = 60000, burn_in = 2000, keep_times = TRUE)
+    m <- fit_means(fit)
+    names(exact)[names(exact) == "rate"] <- colnames(fit$chains)[2]
+    for (name in names(exact)) {
+      expect_lt(abs(m$mean[[name]] - exact[[name]]), 4 * m$se[[name]],
+                label = paste(case$period, name, "within 4 MC SE"))
+    }
+  }
+})
+
+test_that("with the history fixed, beta and the rates follow their full conditionals", {
+  inf <- c(-1.3, 0.4, -0.2, 1.7, 2.1)
+  rem <- c(0, 1.5, 2, 3, 4.5)
+  d <- rem - inf
+  p <- pressure_by_pairs(inf, rem, 21)
+  n <- length(rem)
+  fixed <- function(period, priors, ...) {
+    set.seed(9)
+    sir_mcmc(rem, 20, period = period, priors = priors, iterations = 4000,
+             burn_in = 0, update_infection_times = FALSE,
+             init = list(infection_times = inf, ...))
+  }
+  ks <- function(x, cdf, ...) stats::ks.test(x, cdf, ...)$p.value
+  fit <- fixed("exponential", list(infection_rate = c(2, 1),
+                                   removal_rate = c(3, 2)))
+  draws <- as.matrix(fit$chains)
+  expect_gt(ks(draws[, "beta"], "pgamma", 2 + n - 1, 1 + p), 0.001)
+  expect_gt(ks(draws[, "gamma"], "pgamma", 3 + n, 2 + sum(d)), 0.001)
+  expect_equal(fit$infection_times, inf, tolerance = 1e-12)
+  # Gamma periods: the shape's density with theta integrated out, on a grid.
+  prior <- list(infection_rate = c(2, 1), infectious_scale = c(3, 2),
+                infectious_shape = c(2, 1))
+  fit <- fixed("gamma", prior, infectious_shape = 1)
+  draws <- as.matrix(fit$chains)
+  expect_gt(ks(draws[, "beta"], "pgamma", 2 + n - 1, 1 + p), 0.001)
+  a <- seq(0.01, 30, by = 0.005)
+  logf <- dgamma(a, 2, 1, log = TRUE) + (a - 1) * sum(log(d)) -
+    n * lgamma(a) + lgamma(3 + n * a) - (3 + n * a) * log(2 + sum(d))
+  w <- exp(logf - max(logf))
+  shape_mean <- sum(w * a) / sum(w)
+  theta_mean <- sum(w * (3 + n * a) / (2 + sum(d))) / sum(w)
+  m <- colMeans(draws)
+  se <- apply(draws, 2, stats::sd) / sqrt(coda::effectiveSize(fit$chains))
+  expect_lt(abs(m[["shape"]] - shape_mean), 4 * se[["shape"]])
+  expect_lt(abs(m[["theta"]] - theta_mean), 4 * se[["theta"]])
+})

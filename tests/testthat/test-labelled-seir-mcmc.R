@@ -1,0 +1,243 @@
+# The labelled SEIR engine through seir_mcmc(): its kept log-likelihood
+# against a from-scratch evaluation, exact posteriors of tiny outbreaks,
+# the fit it returns, and its errors.
+
+# These tests are about single chains, as the engine runs each one.
+seir_mcmc <- function(..., chains = 1) {
+  contagium::seir_mcmc(..., chains = chains)
+}
+
+small_outbreak <- function(latent, period = "exponential", seed = 3) {
+  set.seed(seed)
+  simulate_seir(40, beta = 0.06, latent = latent, period = period,
+                rate = if (period == "weibull") 0.3 else 0.5,
+                shape = 2, min_cases = 15)
+}
+
+test_that("the kept log-likelihood equals a from-scratch evaluation", {
+  grid <- list(
+    list(latent = latent_exponential(), period = "exponential"),
+    list(latent = latent_exponential(mean = 1.5), period = "gamma"),
+    list(latent = latent_fixed(1), period = "weibull"),
+    list(latent = latent_gamma(), period = "exponential"),
+    list(latent = latent_gamma(), period = "weibull")
+  )
+  for (case in grid) {
+    truth <- if (is.null(case$latent$mean)) latent_exponential(mean = 1.5)
+             else case$latent
+    epi <- small_outbreak(truth, case$period)
+    # 1,500 sweeps of about 30 cases, two moves per case. The running
+    # terms are refreshed from scratch every 100 sweeps and whenever a
+    # scale move is accepted, so draws are kept off that grid: about 60
+    # single-case moves since the last refresh at the least.
+    fit <- seir_mcmc(epi$removal_times, 40, latent = case$latent,
+                     period = case$period, iterations = 1500, burn_in = 0,
+                     thin = 97, keep_times = TRUE, seed = 9)
+    draws <- as.matrix(fit$chains)
+    for (k in seq_len(nrow(draws))) {
+      p <- draws[k, ]
+      latent <- if (!is.null(case$latent$mean)) case$latent else
+        if (case$latent$family == "gamma")
+          latent_gamma(p[["latent_shape"]], p[["delta"]]) else
+          latent_exponential(mean = 1 / p[["delta"]])
+      rate <- if (case$period == "exponential") p[["gamma"]] else p[["theta"]]
+      shape <- if (case$period == "exponential") 1 else p[["shape"]]
+      expected <- labelled_seir_loglik(
+        fit$infection_draws[k, ], fit$latency_draws[k, ], epi$removal_times,
+        40, p[["beta"]], gamma = rate, latent = latent, period = case$period,
+        shape = shape)
+      expect_equal(fit$log_likelihood[k], expected, tolerance = 1e-9,
+                   info = paste(format(case$latent), case$period, k))
+    }
+    expect_gt(fit$acceptance_rate, 0.01)
+  }
+})
+
+test_that("the event index keeps its terms through thousands of moves", {
+  set.seed(8)
+  epi <- simulate_seir(150, beta = 0.02, latent = latent_exponential(mean = 1),
+                       rate = 0.5, min_cases = 80)
+  check <- .Call(C_labelledMovesCheckSEIR, epi$infection_times,
+                 epi$latency_times, epi$removal_times, 151, 6L, 2000L, 1)
+  # Relative differences of the pressure and of the sum of log counts,
+  # zero counts, moves kept (many) and the worst count per batch.
+  expect_true(all(check[, 1] < 1e-9))
+  expect_true(all(check[, 2] < 1e-9))
+  expect_true(all(check[, 3] == 0))
+  expect_true(all(check[, 4] > 200))
+  expect_true(all(check[, 5] == 0))
+})
+
+# Two cases, removed at 0 and 1.5 among N = 4, with a fixed latent period
+# of 0.5 and exponential infectious periods: the history is (D1, D2), and
+# with beta ~ Gamma(2, 4) and gamma ~ Gamma(3, 3) integrated out its
+# posterior density is, where the history is possible,
+#   (4 + P)^-(2 + 1) (3 + D1 + D2)^-(3 + 2),
+# (the count of the one non-index infection is 1). A grid gives its means.
+two_case_posterior <- function(removal, m, population, grid) {
+  d <- expand.grid(d1 = grid, d2 = grid)
+  onset <- cbind(removal[1] - d$d1, removal[2] - d$d2)
+  infection <- onset - m
+  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
+  second <- 3 - first
+  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
+  # The later infection must find the earlier case infectious.
+  later <- pick(infection, second)
+  possible <- pick(onset, first) < later & later <= removal[first]
+  everyone <- cbind(infection, matrix(Inf, nrow(d), population - 2))
+  pressure <- 0
+  for (i in 1:2) {
+    for (k in seq_len(ncol(everyone))) {
+      pressure <- pressure + pmin(removal[i], everyone[, k]) -
+        pmin(onset[, i], everyone[, k])
+    }
+  }
+  weight <- ifelse(possible, (4 + pressure)^-3 * (3 + d$d1 + d$d2)^-5, 0)
+  weight <- weight / sum(weight)
+  c(d1 = sum(weight * d$d1), d2 = sum(weight * d$d2),
+    beta = sum(weight * 3 / (4 + pressure)))
+}
+
+test_that("two-case posterior means match numerical integration", {
+  removal <- c(0, 1.5)
+  exact <- two_case_posterior(removal, 0.5, 4,
+                              grid = seq(0.0025, 12, by = 0.005))
+  fit <- seir_mcmc(removal, 3, latent = latent_fixed(0.5),
+                   priors = list(infection_rate = c(2, 4),
+                                 removal_rate = c(3, 3)),
+                   iterations = 60000, burn_in = 1000, keep_times = TRUE,
+                   seed = 4)
+  d <- cbind(d1 = removal[1] - fit$latency_draws[, 1],
+             d2 = removal[2] - fit$latency_draws[, 2],
+             beta = as.matrix(fit$chains)[, "beta"])
+  se <- apply(d, 2, sd) / sqrt(coda::effectiveSize(coda::mcmc(d)))
+  expect_true(all(abs(colMeans(d) - exact) < 4 * se),
+              info = paste(signif(colMeans(d), 4), signif(exact, 4),
+                           signif(se, 2), collapse = "; "))
+})
+
+# The same two cases with exponential latent periods of known mean 0.5:
+# the history is (L1, D1, L2, D2), four dimensions, so its posterior means
+# come from importance sampling. L is drawn from its own law and D from a
+# Lomax law (density 1.5 (1 + D / 2)^-4, heavier-tailed than the target),
+# weighted by the rest of the posterior density with beta and gamma
+# integrated out, as above.
+two_case_latent_posterior <- function(removal, delta, population, draws) {
+  l <- matrix(stats::rexp(2 * draws, delta), ncol = 2)
+  d <- matrix(2 * (stats::runif(2 * draws)^(-1 / 3) - 1), ncol = 2)
+  onset <- removal[col(d)] - d
+  infection <- onset - l
+  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
+  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
+  later <- pick(infection, 3 - first)
+  possible <- pick(onset, first) < later & later <= removal[first]
+  pressure <- 0
+  for (i in 1:2) {
+    for (k in 1:2) {
+      pressure <- pressure + pmin(removal[i], infection[, k]) -
+        pmin(onset[, i], infection[, k])
+    }
+    pressure <- pressure + (population - 2) * (removal[i] - onset[, i])
+  }
+  proposal <- 1.5 * (1 + d[, 1] / 2)^-4 * 1.5 * (1 + d[, 2] / 2)^-4
+  w <- ifelse(possible, (4 + pressure)^-3 * (3 + d[, 1] + d[, 2])^-5 /
+                proposal, 0)
+  w <- w / sum(w)
+  x <- cbind(d1 = d[, 1], d2 = d[, 2], l1 = l[, 1], l2 = l[, 2],
+             beta = 3 / (4 + pressure))
+  mean <- colSums(w * x)
+  # Monte Carlo error of a self-normalised importance sampling mean.
+  se <- sqrt(colSums(w^2 * sweep(x, 2, mean)^2))
+  list(mean = mean, se = se)
+}
+
+test_that("two-case posterior means with latent periods match importance sampling", {
+  removal <- c(0, 1.5)
+  set.seed(1)
+  exact <- two_case_latent_posterior(removal, 2, 4, 1e6)
+  fit <- seir_mcmc(removal, 3, latent = latent_exponential(mean = 0.5),
+                   priors = list(infection_rate = c(2, 4),
+                                 removal_rate = c(3, 3)),
+                   iterations = 60000, burn_in = 1000, keep_times = TRUE,
+                   seed = 4)
+  lat <- fit$latency_draws
+  d <- cbind(d1 = removal[1] - lat[, 1], d2 = removal[2] - lat[, 2],
+             l1 = lat[, 1] - fit$infection_draws[, 1],
+             l2 = lat[, 2] - fit$infection_draws[, 2],
+             beta = as.matrix(fit$chains)[, "beta"])
+  se <- apply(d, 2, sd) / sqrt(coda::effectiveSize(coda::mcmc(d)))
+  z <- (colMeans(d) - exact$mean) / sqrt(se^2 + exact$se^2)
+  expect_true(all(abs(z) < 4), info = paste(names(z), signif(z, 3),
+                                            collapse = "; "))
+  # Every kind of move had its say.
+  expect_true(all(fit$moves["accepted", 1:5] > 1000))
+})
+
+test_that("labelled SEIR fits return chains, times and draws", {
+  epi <- small_outbreak(latent_exponential(mean = 1.5))
+  fit <- seir_mcmc(epi$removal_times, 40, iterations = 300, burn_in = 100,
+                   thin = 2, keep_times = TRUE, seed = 1)
+  expect_s3_class(fit, "contagium_fit")
+  expect_equal(colnames(as.matrix(fit$chains)), c("beta", "delta", "gamma"))
+  expect_equal(coda::niter(fit$chains), 100)
+  n <- length(epi$removal_times)
+  # Mean times come back with an estimated latent rate too.
+  expect_length(fit$infection_times, n)
+  expect_length(fit$latency_times, n)
+  expect_equal(dim(fit$infection_draws), c(100, n))
+  expect_true(all(fit$infection_draws < fit$latency_draws))
+  expect_true(all(t(fit$latency_draws) < epi$removal_times))
+  expect_equal(colMeans(fit$infection_draws), fit$infection_times,
+               tolerance = 1e-10)
+  expect_output(print(fit), "labelled")
+  s <- summary(fit)
+  expect_true("R0" %in% rownames(s$statistics))
+  pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_silent(plot(fit, which = "times"))
+  # The same seed gives the same chains, whatever the generator's state.
+  again <- seir_mcmc(epi$removal_times, 40, iterations = 300, burn_in = 100,
+                     thin = 2, seed = 1)
+  expect_identical(as.matrix(again$chains), as.matrix(fit$chains))
+  gamma_fit <- seir_mcmc(epi$removal_times, 40, latent = latent_gamma(),
+                         period = "gamma", iterations = 200, burn_in = 50,
+                         seed = 2, keep_times = FALSE)
+  expect_equal(colnames(as.matrix(gamma_fit$chains)),
+               c("beta", "delta", "latent_shape", "theta", "shape"))
+  expect_null(gamma_fit$infection_draws)
+})
+
+test_that("labelled SEIR fits start from a given history", {
+  epi <- small_outbreak(latent_exponential(mean = 1.5))
+  init <- list(infection_times = epi$infection_times,
+               latency_times = epi$latency_times, infection_rate = 0.06,
+               latent_rate = 1 / 1.5, removal_rate = 0.5)
+  fit <- seir_mcmc(epi$removal_times, 40, iterations = 1, burn_in = 0,
+                   init = init, seed = 1)
+  expect_equal(coda::niter(fit$chains), 1)
+  bad <- init
+  bad$infection_times[5] <- max(epi$removal_times) + 1
+  expect_error(seir_mcmc(epi$removal_times, 40, init = bad, iterations = 10,
+                         burn_in = 0), "`init")
+  late <- init
+  late$latency_times[2] <- epi$removal_times[2] + 0.1
+  expect_error(seir_mcmc(epi$removal_times, 40, init = late, iterations = 10,
+                         burn_in = 0), "`init\\$latency_times`")
+})
+
+test_that("labelled SEIR arguments are checked by name", {
+  r <- c(0, 1, 2.5, 3)
+  expect_error(seir_mcmc(r, 2), "`susceptibles`")
+  expect_error(seir_mcmc(r, 10, engine = "fast"), "`engine`")
+  expect_error(seir_mcmc(r, 10, priors = list(latent_shape = c(1, 1))),
+               "`priors`")
+  expect_error(seir_mcmc(r, 10, latent = latent_gamma(),
+                         priors = list(latent_shape = c(0, 1))),
+               "`priors\\$latent_shape`")
+  expect_error(seir_mcmc(r, 10, update_first = TRUE), "`update_first`")
+  expect_error(seir_mcmc(r, 10, latent = latent_gamma(), engine = "ordered"),
+               "`latent`")
+  expect_error(seir_mcmc(r, 10, engine = "ordered", keep_times = TRUE),
+               "`keep_times`")
+  expect_error(seir_mcmc(r, 10, iterations = 10, burn_in = 10), "`burn_in`")
+})

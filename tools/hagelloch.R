@@ -1,0 +1,37 @@
+# Long runs of the SEIR model on the Hagelloch measles data, by hand (not
+# by CI): four chains in parallel per latent model, their posterior summary
+# of R0 and the mean latent and infectious periods written to
+# tools/hagelloch/summary.csv for the vignette and the README.
+# Run from the package root: Rscript tools/hagelloch.R
+library(contagium)
+future::plan(future::multisession, workers = 4)
+latents <- list(estimated = latent_exponential(), fixed_10 = latent_fixed(10))
+rows <- list()
+for (name in names(latents)) {
+  started <- Sys.time()
+  fit <- seir_mcmc(hagelloch$removal_day, susceptibles = 187,
+                   latent = latents[[name]], chains = 4, iterations = 60000,
+                   burn_in = 10000, thin = 20, seed = 1861)
+  seconds <- as.double(difftime(Sys.time(), started, units = "secs"))
+  draws <- as.matrix(fit$chains)
+  derived <- cbind(
+    R0 = draws[, "beta"] * 187 / draws[, "gamma"],
+    mean_infectious = 1 / draws[, "gamma"],
+    mean_latent = if ("delta" %in% colnames(draws)) 1 / draws[, "delta"]
+                  else rep(10, nrow(draws)))
+  statistics <- summary(fit)$statistics
+  for (quantity in colnames(derived)) {
+    x <- derived[, quantity]
+    rhat <- if (quantity == "R0") statistics["R0", "rhat"] else
+      if (quantity == "mean_infectious") statistics["gamma", "rhat"] else
+      if (name == "estimated") statistics["delta", "rhat"] else NA
+    rows[[length(rows) + 1]] <- data.frame(
+      latent = name, quantity = quantity, mean = mean(x),
+      lower = unname(stats::quantile(x, 0.025)),
+      upper = unname(stats::quantile(x, 0.975)), rhat = rhat,
+      chains = 4, iterations = 60000, seconds = round(seconds))
+  }
+}
+table <- do.call(rbind, rows)
+print(table, digits = 3)
+utils::write.csv(table, "tools/hagelloch/summary.csv", row.names = FALSE)
