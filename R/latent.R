@@ -93,17 +93,22 @@ check_latent <- function(latent, arg = "latent") {
   # A hand-built object gets the checks of the constructors.
   family <- latent$family
   if (!is.character(family) || length(family) != 1L ||
-      !family %in% c("exponential", "fixed")) {
+      !family %in% c("exponential", "fixed", "gamma")) {
     stop_arg(arg, "has family ", format_value(family), "; it must be ",
-             "\"exponential\" or \"fixed\" (use latent_exponential() or ",
-             "latent_fixed())")
+             "\"exponential\", \"fixed\" or \"gamma\" (use ",
+             "latent_exponential(), latent_fixed() or latent_gamma())")
   }
   mean <- latent$mean
-  if (!(is.null(mean) && family == "exponential") &&
+  # Estimated distributions (exponential or gamma) carry no mean.
+  if (!(is.null(mean) && family != "fixed") &&
       (!is.numeric(mean) || length(mean) != 1L || is.na(mean) ||
        !is.finite(mean) || mean <= 0)) {
     stop_arg(arg, "has ", if (family == "fixed") "length " else "mean ",
              format_value(mean), "; it must be a single positive number")
+  }
+  if (family == "gamma" && !is.null(mean)) {
+    check_positive(latent$shape, paste0(arg, "$shape"))
+    check_positive(latent$rate, paste0(arg, "$rate"))
   }
   latent
 }

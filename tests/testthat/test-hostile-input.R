@@ -10,16 +10,16 @@ test_that("searches that cannot succeed end in an error naming their cause", {
   cases <- list(
     # A shape prior this steep puts the slice level where no shape reaches.
     list(function() sir_mcmc(x, 119, iterations = 300, burn_in = 50,
-                             thin = 1, period = "gamma",
+                             thin = 1, period = "gamma", engine = "ordered",
                              priors = list(infectious_shape = enormous)),
          "gammaMH_SIR: the slice update of infectiousShape"),
     list(function() sir_mcmc(x, 119, iterations = 300, burn_in = 50,
-                             thin = 1, period = "weibull",
+                             thin = 1, period = "weibull", engine = "ordered",
                              priors = list(infectious_shape = enormous)),
          "weibullMH_SIR: the slice update of infectiousShape"),
     list(function() seir_mcmc(x, 119, iterations = 300, burn_in = 50,
                               thin = 1, latent = latent_fixed(1),
-                              period = "gamma",
+                              period = "gamma", engine = "ordered",
                               priors = list(infectious_scale = enormous)),
          "gammaMH_fSEIR: the slice update of infectiousShape"),
     # Every infection at time 0: the first case's period is 0, and at a
@@ -82,7 +82,8 @@ test_that("beta at a population of 2e9 follows its exact conditional", {
   prior <- c(2, 3)
   for (susceptibles in c(50, 2e9)) {
     fit <- sir_mcmc(removal, susceptibles, iterations = 400, burn_in = 0,
-                    thin = 1, chains = 1, update_infection_times = FALSE,
+                    thin = 1, chains = 1, engine = "ordered",
+                    update_infection_times = FALSE,
                     init = list(infection_times = infection),
                     priors = list(infection_rate = prior), seed = 11)
     P <- sir_pressure(infection, removal, susceptibles)
@@ -332,7 +333,8 @@ test_that("messages name the argument at fault", {
     list(function() {
            set.seed(1)
            seir_mcmc(c(0, 0, 1), 10, iterations = 100, burn_in = 1,
-                     thin = 1, latent = latent_fixed(1))
+                     thin = 1, latent = latent_fixed(1), engine = "ordered",
+                     chains = 1)
          },
          paste0("latency time of individual 1, removed at time 0, is ",
                 "empty.*infection time of individual 2.*earliest_infection"))
@@ -342,9 +344,10 @@ test_that("messages name the argument at fault", {
   # Populations beyond R's integers, less the cases, are refused by name.
   big <- .Machine$integer.max
   population <- list(
-    function() sir_mcmc(x, big, iterations = 20, burn_in = 1, thin = 1),
+    function() sir_mcmc(x, big, iterations = 20, burn_in = 1, thin = 1,
+                        engine = "ordered"),
     function() seir_mcmc(x, big, iterations = 20, burn_in = 1, thin = 1,
-                         latent = latent_fixed(1)),
+                         latent = latent_fixed(1), engine = "ordered"),
     function() sir_loglik(c(-1, 0.5), c(0, 1), big, 0.1, 0.5),
     function() seir_loglik(c(-1, 0.5), c(-0.5, 0.8), c(0, 1), big, 0.1, 1,
                            0.5),
@@ -357,7 +360,7 @@ test_that("messages name the argument at fault", {
 
   # A population of 1e9 is an answer, not a complaint about the bounds.
   fit <- sir_mcmc(x, 1e9, iterations = 60, burn_in = 10, thin = 1,
-                  chains = 1, seed = 2)
+                  engine = "ordered", chains = 1, seed = 2)
   expect_true(all(is.finite(as.matrix(fit$chains))))
   # A fit with one draw summarises without an effective size.
   one <- sir_mcmc(x, 119, iterations = 11, burn_in = 10, thin = 1,
