@@ -42,8 +42,12 @@ labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
   if (!is.null(seed)) seed <- check_whole(seed, "seed", min = 0)
   model <- labelled_seir_model(latent, period)
   priors <- labelled_seir_priors(priors, model)
-  origin <- removals[1]
-  shifted <- removals - origin
+  # The labelled likelihood does not change when every time moves by the
+  # same amount, so the times go to the native code unshifted: what comes
+  # back is then exactly what the engine scored (a shift and its undoing
+  # would perturb very short periods, and their densities, by rounding).
+  origin <- 0
+  shifted <- removals
   population <- susceptibles + 1
   # Seeded once the arguments are accepted; the random start follows.
   if (!is.null(seed)) set.seed(seed)
