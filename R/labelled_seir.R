@@ -150,12 +150,22 @@ labelled_seir_fit <- function(native, model, run, removals, susceptibles,
     fit$infection_draws <- native$infectionDraws + origin
     fit$latency_draws <- native$onsetDraws + origin
   }
+  # The final state under the names of `init`, so that
+  # seir_mcmc(..., init = fit$final_state) continues the run.
   state <- native$finalState
-  fit$final_state <- list(infection_times = state$infectionTimes + origin,
-                          latency_times = state$onsetTimes + origin,
-                          infection_rate = state$beta,
-                          latent_rate = state$latentRate,
-                          latent_shape = state$latentShape,
-                          rate = state$rate, shape = state$shape)
+  final <- list(infection_times = state$infectionTimes + origin,
+                latency_times = state$onsetTimes + origin,
+                infection_rate = state$beta)
+  if (model$estimated) final$latent_rate <- state$latentRate
+  if (model$estimated && model$family == "gamma") {
+    final$latent_shape <- state$latentShape
+  }
+  if (model$period == "exponential") {
+    final$removal_rate <- state$rate
+  } else {
+    final$infectious_scale <- state$rate
+    final$infectious_shape <- state$shape
+  }
+  fit$final_state <- final
   fit
 }
