@@ -38,6 +38,12 @@ labelled_seir_mcmc <- function(removals, susceptibles, latent, period,
              "draws are kept")
   }
   keep_times <- check_flag(keep_times, "keep_times")
+  kept <- floor((run$iterations - run$burn_in) / run$thin)
+  if (kept * (6 + if (keep_times) 2 * n else 0) > 2^31 - 1) {
+    stop_arg("thin", "keeps ", kept, " draws", if (keep_times)
+      " with their times", ", too many to hold; thin more or keep fewer ",
+      "iterations")
+  }
   move_fraction <- check_move_fraction(move_fraction)
   if (!is.null(seed)) seed <- check_whole(seed, "seed", min = 0)
   model <- labelled_seir_model(latent, period)

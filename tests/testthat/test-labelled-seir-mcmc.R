@@ -251,4 +251,9 @@ test_that("labelled SEIR arguments are checked by name", {
   expect_error(seir_mcmc(r, 10, engine = "ordered", keep_times = TRUE),
                "`keep_times`")
   expect_error(seir_mcmc(r, 10, iterations = 10, burn_in = 10), "`burn_in`")
+  expect_error(seir_mcmc(r, 10, iterations = 1e9, burn_in = 0,
+                         keep_times = TRUE), "`thin`")
+  expect_error(seir_mcmc(r, 10, move_fraction = 0), "`move_fraction`")
+  expect_error(seir_mcmc(r, 10, init = list(latency_times = r[-1])),
+               "`init\\$latency_times`")
 })
