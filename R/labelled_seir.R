@@ -30,15 +30,25 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
              "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
              "draws are kept")
   }
-  move_fraction <- check_move_fraction(move_fraction)
-  seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)
   keep_times <- resolve_keep_times(keep_times, n, run, chains,
                                    times_per_case = 2)
+  kept <- floor((run$iterations - run$burn_in) / run$thin)
+  if (kept * (6 + if (keep_times) 2 * n else 0) > 2^31 - 1) {
+    stop_arg("thin", "keeps ", kept, " draws", if (keep_times)
+      " with their times", ", too many to hold; thin more or keep fewer ",
+      "iterations")
+  }
+  move_fraction <- check_move_fraction(move_fraction)
+  seed <- check_seed(seed)
   model <- labelled_seir_model(latent, period)
   priors <- labelled_seir_priors(priors, model)
-  origin <- data$sorted[1]
-  shifted <- data$sorted - origin
+  # The labelled likelihood does not change when every time moves by the
+  # same amount, so the times go to the native code unshifted: what comes
+  # back is then exactly what the engine scored (a shift and its undoing
+  # would perturb very short periods, and their densities, by rounding).
+  origin <- 0
+  shifted <- data$sorted
   population <- susceptibles + 1
   # Starting times are given in the order and units of the removals.
   if (is.list(init)) {
@@ -157,12 +167,22 @@ labelled_seir_fit <- function(native, model, run, removals, susceptibles,
     fit$infection_draws <- native$infectionDraws + origin
     fit$latency_draws <- native$onsetDraws + origin
   }
+  # The final state under the names of `init`, so that
+  # seir_mcmc(..., init = fit$final_state) continues the run.
   state <- native$finalState
-  fit$final_state <- list(infection_times = state$infectionTimes + origin,
-                          latency_times = state$onsetTimes + origin,
-                          infection_rate = state$beta,
-                          latent_rate = state$latentRate,
-                          latent_shape = state$latentShape,
-                          rate = state$rate, shape = state$shape)
+  final <- list(infection_times = state$infectionTimes + origin,
+                latency_times = state$onsetTimes + origin,
+                infection_rate = state$beta)
+  if (model$estimated) final$latent_rate <- state$latentRate
+  if (model$estimated && model$family == "gamma") {
+    final$latent_shape <- state$latentShape
+  }
+  if (model$period == "exponential") {
+    final$removal_rate <- state$rate
+  } else {
+    final$infectious_scale <- state$rate
+    final$infectious_shape <- state$shape
+  }
+  fit$final_state <- final
   fit
 }

@@ -74,9 +74,11 @@ labelled_seir_loglik <- function(infection_times, latency_times,
     }
     known_latent_law(check_latent(latent), "latent")
   }
-  labelled_seir_terms(h$infection, latency - h$origin, h$removal,
-                      susceptibles + 1, beta, latent_law,
-                      infectious)$log_likelihood
+  # Unshifted: the value does not depend on the origin of time, and a
+  # shift would perturb very short periods by rounding.
+  labelled_seir_terms(as.double(infection_times), latency,
+                      as.double(removal_times), susceptibles + 1, beta,
+                      latent_law, infectious)$log_likelihood
 }
 
 # The native code of a period family.

@@ -2,7 +2,8 @@
 # 1. effective samples of beta per second of both engines (default runs of
 #    the labelled engine, 200000 iterations of the ordered one) on a
 #    simulated outbreak of about 100 cases (exponential latent periods with
-#    the rate estimated, exponential infectious periods), and their ratio;
+#    the rate estimated, exponential infectious periods), and their ratio,
+#    under informative and under weak priors;
 # 2. the time of one sweep divided by the time of one from-scratch
 #    evaluation of the labelled likelihood of the same history, at about
 #    1,000 and 10,000 cases.
@@ -28,21 +29,33 @@ repeat {
                        rate = 1)
   if (abs(length(epi$removal_times) - 100) <= 10) break
 }
-priors <- list(infection_rate = c(1, 100), removal_rate = c(1, 1),
-               latent_rate = c(1, 1))
+# Informative priors around the truth, Gamma(10, .) as in
+# bench/labelled_sir.R; then weakly informative ones, under which the
+# posterior has long ridges (short infectious periods with a large beta,
+# short latent periods) that both engines cross slowly.
+prior_sets <- list(
+  "Gamma(10, .) priors" = list(infection_rate = c(10, 10 / 0.015),
+                               removal_rate = c(10, 10),
+                               latent_rate = c(10, 10)),
+  "weak priors" = list(infection_rate = c(1, 100), removal_rate = c(1, 1),
+                       latent_rate = c(1, 1)))
 cat(sprintf("Outbreak of %d cases among 151; three runs of each engine\n",
             length(epi$removal_times)))
-labelled <- ess_per_second(function(seed)
-  seir_mcmc(epi$removal_times, 150, priors = priors, seed = seed))
-ordered <- ess_per_second(function(seed)
-  seir_mcmc(epi$removal_times, 150, priors = priors, engine = "ordered",
-            iterations = 200000, burn_in = 10000, thin = 10, seed = seed))
-cat(sprintf("%-9s ESS(beta) %7.0f in %6.2f s: %9.1f per second\n",
-            c("labelled", "ordered"), c(labelled["ess"], ordered["ess"]),
-            c(labelled["seconds"], ordered["seconds"]),
-            c(labelled["rate"], ordered["rate"])), sep = "")
-cat(sprintf("ratio labelled / ordered: %.0f\n",
-            labelled["rate"] / ordered["rate"]))
+for (name in names(prior_sets)) {
+  priors <- prior_sets[[name]]
+  labelled <- ess_per_second(function(seed)
+    seir_mcmc(epi$removal_times, 150, priors = priors, seed = seed))
+  ordered <- ess_per_second(function(seed)
+    seir_mcmc(epi$removal_times, 150, priors = priors, engine = "ordered",
+              iterations = 200000, burn_in = 10000, thin = 10, seed = seed))
+  cat(name, ":\n", sep = "")
+  cat(sprintf("  %-9s ESS(beta) %7.0f in %6.2f s: %9.1f per second\n",
+              c("labelled", "ordered"), c(labelled["ess"], ordered["ess"]),
+              c(labelled["seconds"], ordered["seconds"]),
+              c(labelled["rate"], ordered["rate"])), sep = "")
+  cat(sprintf("  ratio labelled / ordered: %.0f\n",
+              labelled["rate"] / ordered["rate"]))
+}
 
 # A large outbreak simulated directly: event-driven with a priority queue
 # kept as sorted vectors would be slow in R, so the epidemic is grown in

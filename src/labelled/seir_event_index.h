@@ -79,6 +79,13 @@ public:
     SeirMoveEffect evaluate_onset(int c, double t) const;
     /* Moves as evaluated. */
     void apply(const SeirMoveEffect &effect);
+    /* Sets the running terms back to `saved`, taken before moves that
+     * have since been undone, so that undoing leaves no rounding behind. */
+    void restore_terms(const SeirTerms &saved) {
+        pressure_ = saved.pressure;
+        sum_log_counts_ = saved.sum_log_counts;
+        zero_counts_ = saved.zero_counts;
+    }
 
     /* Recomputes counts and terms from the current times, clearing the
      * rounding that running sums gather over many moves. */

@@ -13,8 +13,8 @@ namespace {
 /* Iterations between two refreshes of the running likelihood terms. */
 const std::int64_t REFRESH_EVERY = 100;
 /* Step sizes of the scale moves: small ones near the mode, large ones
- * through a long tail. */
-const double SCALE_STEPS[] = {0.1, 0.3, 0.8};
+ * along the long flat ridges that vague priors leave. */
+const double SCALE_STEPS[] = {0.1, 0.3, 0.8, 2.5};
 const double PI = 3.14159265358979323846;
 
 double log_gamma_prior(double x, const GammaPrior &prior)
@@ -122,6 +122,7 @@ void SeirSampler::move_case(int c, RandomSource &random)
     const double old_infection = index_.infection_time(c);
     const double old_onset = index_.onset_time(c);
     const bool onset_first = onset > old_infection;
+    const SeirTerms before = index_.terms();
     SeirMoveEffect first = onset_first ? index_.evaluate_onset(c, onset)
                                        : index_.evaluate_infection(c, infection);
     index_.apply(first);
@@ -138,6 +139,7 @@ void SeirSampler::move_case(int c, RandomSource &random)
     }
     index_.apply(onset_first ? index_.evaluate_onset(c, old_onset)
                              : index_.evaluate_infection(c, old_infection));
+    index_.restore_terms(before);
 }
 
 void SeirSampler::move_latent(int c, RandomSource &random)
@@ -307,7 +309,7 @@ std::vector<int> SeirSampler::random_infectors(RandomSource &random) const
 void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     /* One try of each scale move, with a step drawn from SCALE_STEPS. */
-    auto step = [&random]() { return SCALE_STEPS[random.index(3)]; };
+    auto step = [&random]() { return SCALE_STEPS[random.index(4)]; };
     if (latent_.family != LatentFamily::fixed) {
         scale_move(ScaledPeriods::latent, step(), random);
         scale_move(ScaledPeriods::split, step(), random);

@@ -1,5 +1,6 @@
 /*
  * The labelled-history sampler for SEIR epidemics. One iteration
+ *   - tries the scale moves below;
  *   - draws beta from Gamma(a + n - 1, b + P);
  *   - when the latent distribution is estimated: its shape (gamma latent
  *     periods; rate integrated out, see shape_density.h) and then its rate
@@ -21,8 +22,10 @@
  * Those moves change one case at a time while the rates follow the
  * periods, and the data leave a long ridge: latent time traded against
  * infectious time, and short infectious periods against a large beta
- * (R0 stays). Scale moves cross it, one try of each per iteration (the
- * first and last unless the latent period is fixed), with s = exp(sigma Z):
+ * (R0 stays). Scale moves cross it: one try each of latent, split and
+ * windows per iteration (of infectious alone when the latent period is
+ * fixed), with s = exp(sigma Z), Z standard normal and sigma drawn from a
+ * few step sizes:
  *   latent:     L' = s L with every onset kept (I' = M - L');
  *   infectious: D' = s D with every latent period kept (M' = R - D',
  *               I' = M' - L);

@@ -225,6 +225,22 @@ test_that("labelled SEIR fits start from a given history", {
                          burn_in = 0), "`init\\$latency_times`")
 })
 
+test_that("a labelled SEIR run continues from its final state", {
+  epi <- small_outbreak(latent_exponential(mean = 1.5), "weibull")
+  run <- function(...) {
+    seir_mcmc(epi$removal_times, 40, latent = latent_gamma(),
+              period = "weibull", burn_in = 0, ...)
+  }
+  whole <- run(iterations = 60, seed = 5)
+  first <- run(iterations = 30, seed = 5)
+  # No seed: the generator goes on from where the first part left it.
+  second <- run(iterations = 30, init = first$final_state)
+  expect_equal(rbind(as.matrix(first$chains), as.matrix(second$chains)),
+               as.matrix(whole$chains), tolerance = 1e-8,
+               ignore_attr = TRUE)
+  expect_equal(second$final_state, whole$final_state, tolerance = 1e-8)
+})
+
 test_that("labelled SEIR arguments are checked by name", {
   r <- c(0, 1, 2.5, 3)
   expect_error(seir_mcmc(r, 2), "`susceptibles`")
@@ -240,4 +256,9 @@ test_that("labelled SEIR arguments are checked by name", {
   expect_error(seir_mcmc(r, 10, engine = "ordered", keep_times = TRUE),
                "`keep_times`")
   expect_error(seir_mcmc(r, 10, iterations = 10, burn_in = 10), "`burn_in`")
+  expect_error(seir_mcmc(r, 10, iterations = 1e9, burn_in = 0,
+                         keep_times = TRUE), "`thin`")
+  expect_error(seir_mcmc(r, 10, move_fraction = 0), "`move_fraction`")
+  expect_error(seir_mcmc(r, 10, init = list(latency_times = r[-1])),
+               "`init\\$latency_times`")
 })
