@@ -22,8 +22,7 @@ extern "C" SEXP labelledLoglikSIR(SEXP infections, SEXP removals,
                                   SEXP population, SEXP period,
                                   SEXP parameters)
 {
-    if (TYPEOF(removals) != REALSXP) Rf_error("'removals' must be double");
-    const R_xlen_t n = XLENGTH(removals);
+    const R_xlen_t n = case_count(removals);
     check_real_vector(infections, "infections", n);
     check_real_vector(removals, "removals", n);
     check_real_vector(population, "population", 1);

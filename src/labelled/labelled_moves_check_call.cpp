@@ -11,38 +11,26 @@
  * values, the difference in zero counts, the number of moves applied, and
  * the largest difference between a kept count and its from-scratch value.
  */
-#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
 
-#include "r_boundary.h"
+#include "move_check.h"
 #include "sir_event_index.h"
 
 using namespace contagium::labelled;
-
-namespace {
-
-double relative(double a, double b)
-{
-    double scale = std::max(std::fabs(b), 1.0);
-    return std::fabs(a - b) / scale;
-}
-
-}  // namespace
 
 extern "C" SEXP labelledMovesCheck(SEXP infections, SEXP removals,
                                    SEXP population, SEXP batches, SEXP moves,
                                    SEXP scale)
 {
-    if (TYPEOF(removals) != REALSXP) Rf_error("'removals' must be double");
-    const R_xlen_t n = XLENGTH(removals);
+    const R_xlen_t n = case_count(removals);
     check_real_vector(infections, "infections", n);
     check_real_vector(removals, "removals", n);
     check_real_vector(population, "population", 1);
     check_real_vector(scale, "scale", 1);
-    int nb = Rf_asInteger(batches), nm = Rf_asInteger(moves);
-    if (nb < 1 || nm < 1 || n < 2) Rf_error("bad batch sizes");
+    const MoveBatches sizes = checked_batches(batches, moves, n);
+    const int nb = sizes.count;
     SEXP out = PROTECT(Rf_allocMatrix(REALSXP, nb, 5));
     double *o = REAL(out);
     bool failed = false;
@@ -53,7 +41,7 @@ extern "C" SEXP labelledMovesCheck(SEXP infections, SEXP removals,
         SirEventIndex index(inf, rem, REAL(population)[0]);
         for (int b = 0; b < nb; b++) {
             int applied = 0;
-            for (int m = 0; m < nm; m++) {
+            for (int m = 0; m < sizes.moves; m++) {
                 int c = (int) std::floor(unif_rand() * n);
                 double t = rem[c] - exp_rand() * REAL(scale)[0];
                 if (!(t < rem[c])) continue;
@@ -65,22 +53,8 @@ extern "C" SEXP labelledMovesCheck(SEXP infections, SEXP removals,
             std::vector<double> now = index.infection_times();
             SirTerms scratch = sir_terms_from_scratch(now, rem,
                                                       REAL(population)[0]);
-            SirTerms running = index.terms();
-            int worst_count = 0;
-            for (R_xlen_t c = 0; c < n; c++) {
-                int expected = 0;
-                for (R_xlen_t j = 0; j < n; j++) {
-                    expected += (now[j] < now[c]) - (rem[j] < now[c]);
-                }
-                worst_count = std::max(worst_count,
-                                       std::abs(expected - index.count(c)));
-            }
-            o[b] = relative(running.pressure, scratch.pressure);
-            o[b + nb] = relative(running.sum_log_counts,
-                                 scratch.sum_log_counts);
-            o[b + 2 * nb] = running.zero_counts - scratch.zero_counts;
-            o[b + 3 * nb] = applied;
-            o[b + 4 * nb] = worst_count;
+            write_check_row(o, nb, b, index.terms(), scratch, applied,
+                            largest_count_error(index, now, now, rem));
         }
     } catch (...) {
         failed = true;

@@ -22,46 +22,21 @@
  * allocated before the engine runs; an engine error or an interrupt
  * becomes an R error once the engine's objects are gone.
  */
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <vector>
 
-#include "r_boundary.h"
+#include "chain_call.h"
 #include "seir_chain.h"
 #include "seir_sampler.h"
 
 using namespace contagium::labelled;
 
-namespace {
-
-SEXP named_list(const char **names, int count)
-{
-    SEXP list = PROTECT(Rf_allocVector(VECSXP, count));
-    SEXP nm = PROTECT(Rf_allocVector(STRSXP, count));
-    for (int i = 0; i < count; i++) SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
-    Rf_setAttrib(list, R_NamesSymbol, nm);
-    UNPROTECT(2);
-    return list;
-}
-
-double *real_slot(SEXP list, int i) { return REAL(VECTOR_ELT(list, i)); }
-
-}  // namespace
-
 extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
                              SEXP state, SEXP run, SEXP options)
 {
     /* Validation: R errors here jump over nothing but R objects. */
-    if (TYPEOF(removals) != REALSXP || XLENGTH(removals) < 2) {
-        Rf_error("'removals' must be a double vector of at least 2 times");
-    }
-    const R_xlen_t n = XLENGTH(removals);
-    check_real_vector(removals, "removals", n);
-    if (TYPEOF(population) != REALSXP || XLENGTH(population) != 1 ||
-        !(REAL(population)[0] >= (double) n)) {
-        Rf_error("'population' must be a number at least the case count");
-    }
+    const R_xlen_t n = checked_cases(removals, population);
     const int latent_family = Rf_asInteger(getListElement(model, "latent"));
     if (latent_family != 0 && latent_family != 1 && latent_family != 3) {
         Rf_error("'latent' must be 0, 1 or 3");
@@ -75,14 +50,8 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
     if (latent_family == 3 && !(length > 0)) {
         Rf_error("'latentLength' must be positive");
     }
-    const int family = Rf_asInteger(getListElement(model, "period"));
-    if (family < 0 || family > 2) Rf_error("'period' must be 0, 1 or 2");
-    SEXP priors = required_element(model, "priors", REALSXP, 10);
-    for (int i = 0; i < 10; i++) {
-        if (!(REAL(priors)[i] >= 0) || !R_FINITE(REAL(priors)[i])) {
-            Rf_error("'priors' must be finite and non-negative");
-        }
-    }
+    const int family = checked_period_family(model);
+    SEXP priors = checked_priors(model, 10);
     SEXP start_infections = getListElement(state, "infectionTimes");
     SEXP start_onsets = getListElement(state, "onsetTimes");
     check_real_vector(start_infections, "infectionTimes", n);
@@ -97,19 +66,8 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
         Rf_error("'beta', 'latentRate', 'latentShape', 'rate' and 'shape' "
                  "must be positive");
     }
-    check_real_vector(run, "run", 3);
-    const double *r = REAL(run);
-    if (!(r[0] >= 1 && r[1] >= 0 && r[2] >= 1 && r[1] < r[0] &&
-          r[0] < 9e15)) {
-        Rf_error("'run' must hold iterations >= 1, 0 <= burn-in < "
-                 "iterations and thin >= 1");
-    }
-    RunLength length_of_run{(std::int64_t) r[0], (std::int64_t) r[1],
-                            (std::int64_t) r[2]};
-    const double move_fraction = required_real(options, "moveFraction");
-    if (!(move_fraction > 0 && move_fraction <= 1)) {
-        Rf_error("'moveFraction' must lie in (0, 1]");
-    }
+    const RunLength length_of_run = checked_run(run);
+    const double move_fraction = checked_move_fraction(options);
     const int keep_times = Rf_asLogical(getListElement(options, "keepTimes"));
     if (keep_times == NA_LOGICAL) Rf_error("'keepTimes' must be TRUE or FALSE");
     const std::int64_t kept = length_of_run.kept();
@@ -124,27 +82,23 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
                            "onsetTimes", "infectionDraws", "onsetDraws",
                            "proposals", "accepted", "finalState"};
     SEXP result = PROTECT(named_list(names, 13));
-    for (int i = 0; i < 6; i++) {
-        SET_VECTOR_ELT(result, i, Rf_allocVector(REALSXP, (R_xlen_t) kept));
-    }
-    SET_VECTOR_ELT(result, 6, Rf_allocVector(REALSXP, n));
-    SET_VECTOR_ELT(result, 7, Rf_allocVector(REALSXP, n));
+    for (int i = 0; i < 6; i++) allocate_real_slot(result, i, kept);
+    allocate_real_slot(result, 6, n);
+    allocate_real_slot(result, 7, n);
     if (keep_times) {
         SET_VECTOR_ELT(result, 8, Rf_allocMatrix(REALSXP, (int) kept, (int) n));
         SET_VECTOR_ELT(result, 9, Rf_allocMatrix(REALSXP, (int) kept, (int) n));
     }
-    SET_VECTOR_ELT(result, 10, Rf_allocVector(REALSXP, 6));
-    SET_VECTOR_ELT(result, 11, Rf_allocVector(REALSXP, 6));
+    allocate_real_slot(result, 10, 6);
+    allocate_real_slot(result, 11, 6);
     const char *state_names[] = {"infectionTimes", "onsetTimes", "beta",
                                  "latentRate", "latentShape", "rate",
                                  "shape"};
     SEXP final_state = named_list(state_names, 7);
     SET_VECTOR_ELT(result, 12, final_state);
-    SET_VECTOR_ELT(final_state, 0, Rf_allocVector(REALSXP, n));
-    SET_VECTOR_ELT(final_state, 1, Rf_allocVector(REALSXP, n));
-    for (int i = 2; i < 7; i++) {
-        SET_VECTOR_ELT(final_state, i, Rf_allocVector(REALSXP, 1));
-    }
+    allocate_real_slot(final_state, 0, n);
+    allocate_real_slot(final_state, 1, n);
+    for (int i = 2; i < 7; i++) allocate_real_slot(final_state, i, 1);
 
     SeirChainSink sink{real_slot(result, 0), real_slot(result, 1),
                        real_slot(result, 2), real_slot(result, 3),
@@ -181,10 +135,9 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
             real_slot(result, 10)[k] = (double) sampler.proposals(k);
             real_slot(result, 11)[k] = (double) sampler.accepted(k);
         }
-        std::vector<double> last = sampler.index().infection_times();
-        std::copy(last.begin(), last.end(), real_slot(final_state, 0));
-        last = sampler.index().onset_times();
-        std::copy(last.begin(), last.end(), real_slot(final_state, 1));
+        copy_times(sampler.index().infection_times(),
+                   real_slot(final_state, 0));
+        copy_times(sampler.index().onset_times(), real_slot(final_state, 1));
         real_slot(final_state, 2)[0] = sampler.beta();
         real_slot(final_state, 3)[0] = sampler.latent().rate;
         real_slot(final_state, 4)[0] = sampler.latent().shape;

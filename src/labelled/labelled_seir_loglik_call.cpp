@@ -28,8 +28,7 @@ extern "C" SEXP labelledLoglikSEIR(SEXP infections, SEXP onsets,
                                    SEXP removals, SEXP population,
                                    SEXP latent, SEXP period, SEXP beta)
 {
-    if (TYPEOF(removals) != REALSXP) Rf_error("'removals' must be double");
-    const R_xlen_t n = XLENGTH(removals);
+    const R_xlen_t n = case_count(removals);
     check_real_vector(infections, "infections", n);
     check_real_vector(onsets, "onsets", n);
     check_real_vector(removals, "removals", n);

@@ -17,22 +17,16 @@
  * values, the difference in zero counts, the number of moves kept, and the
  * largest difference between a kept count and its from-scratch value.
  */
-#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
 
-#include "r_boundary.h"
+#include "move_check.h"
 #include "seir_event_index.h"
 
 using namespace contagium::labelled;
 
 namespace {
-
-double relative(double a, double b)
-{
-    return std::fabs(a - b) / std::max(std::fabs(b), 1.0);
-}
 
 /* One random move of case c; true when kept. */
 bool random_move(SeirEventIndex &index, int c, double scale)
@@ -78,15 +72,14 @@ extern "C" SEXP labelledMovesCheckSEIR(SEXP infections, SEXP onsets,
                                        SEXP removals, SEXP population,
                                        SEXP batches, SEXP moves, SEXP scale)
 {
-    if (TYPEOF(removals) != REALSXP) Rf_error("'removals' must be double");
-    const R_xlen_t n = XLENGTH(removals);
+    const R_xlen_t n = case_count(removals);
     check_real_vector(infections, "infections", n);
     check_real_vector(onsets, "onsets", n);
     check_real_vector(removals, "removals", n);
     check_real_vector(population, "population", 1);
     check_real_vector(scale, "scale", 1);
-    const int nb = Rf_asInteger(batches), nm = Rf_asInteger(moves);
-    if (nb < 1 || nm < 1 || n < 2) Rf_error("bad batch sizes");
+    const MoveBatches sizes = checked_batches(batches, moves, n);
+    const int nb = sizes.count;
     SEXP out = PROTECT(Rf_allocMatrix(REALSXP, nb, 5));
     double *o = REAL(out);
     bool failed = false;
@@ -98,7 +91,7 @@ extern "C" SEXP labelledMovesCheckSEIR(SEXP infections, SEXP onsets,
         SeirEventIndex index(inf, ons, rem, REAL(population)[0]);
         for (int b = 0; b < nb; b++) {
             int kept = 0;
-            for (int m = 0; m < nm; m++) {
+            for (int m = 0; m < sizes.moves; m++) {
                 const int c = (int) std::floor(unif_rand() * n);
                 if (random_move(index, c, REAL(scale)[0])) kept++;
             }
@@ -106,22 +99,8 @@ extern "C" SEXP labelledMovesCheckSEIR(SEXP infections, SEXP onsets,
             const std::vector<double> m_now = index.onset_times();
             SeirTerms scratch = seir_terms_from_scratch(i_now, m_now, rem,
                                                         REAL(population)[0]);
-            SeirTerms running = index.terms();
-            int worst_count = 0;
-            for (R_xlen_t c = 0; c < n; c++) {
-                int expected = 0;
-                for (R_xlen_t j = 0; j < n; j++) {
-                    expected += (m_now[j] < i_now[c]) - (rem[j] < i_now[c]);
-                }
-                worst_count = std::max(worst_count,
-                                       std::abs(expected - index.count(c)));
-            }
-            o[b] = relative(running.pressure, scratch.pressure);
-            o[b + nb] = relative(running.sum_log_counts,
-                                 scratch.sum_log_counts);
-            o[b + 2 * nb] = running.zero_counts - scratch.zero_counts;
-            o[b + 3 * nb] = kept;
-            o[b + 4 * nb] = worst_count;
+            write_check_row(o, nb, b, index.terms(), scratch, kept,
+                            largest_count_error(index, i_now, m_now, rem));
         }
     } catch (...) {
         failed = true;

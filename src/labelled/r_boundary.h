@@ -76,6 +76,13 @@ inline double required_real(SEXP list, const char *name)
     return x;
 }
 
+/* The number of cases: the length of `removals`, which must be double. */
+inline R_xlen_t case_count(SEXP removals)
+{
+    if (TYPEOF(removals) != REALSXP) Rf_error("'removals' must be double");
+    return XLENGTH(removals);
+}
+
 inline void check_real_vector(SEXP x, const char *name, R_xlen_t length)
 {
     if (TYPEOF(x) != REALSXP || (length >= 0 && XLENGTH(x) != length)) {

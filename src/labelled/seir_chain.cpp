@@ -1,11 +1,9 @@
 #include "seir_chain.h"
 
+#include "chain_loop.h"
+
 namespace contagium {
 namespace labelled {
-
-namespace {
-const std::int64_t INTERRUPT_CHECK_EVERY = 256;
-}
 
 void run_seir_chain(SeirSampler &sampler, const RunLength &run,
                     const SeirChainSink &sink, RandomSource &random,
@@ -18,13 +16,8 @@ void run_seir_chain(SeirSampler &sampler, const RunLength &run,
         sink.mean_infections[c] = 0;
         sink.mean_onsets[c] = 0;
     }
-    std::int64_t k = 0;
-    for (std::int64_t i = 1; i <= run.iterations; i++) {
-        if (i % INTERRUPT_CHECK_EVERY == 0 && interrupted()) {
-            throw Interrupted();
-        }
-        sampler.iterate(random, shape_step);
-        if (i <= run.burn_in || (i - run.burn_in) % run.thin != 0) continue;
+    run_iterations(sampler, run, random, shape_step, interrupted,
+                   [&](std::int64_t k) {
         sink.beta[k] = sampler.beta();
         sink.latent_rate[k] = sampler.latent().rate;
         sink.latent_shape[k] = sampler.latent().shape;
@@ -42,8 +35,7 @@ void run_seir_chain(SeirSampler &sampler, const RunLength &run,
                 sink.onsets[k + c * kept] = onset;
             }
         }
-        k++;
-    }
+    });
     if (kept > 0) {
         for (int c = 0; c < n; c++) {
             sink.mean_infections[c] /= kept;

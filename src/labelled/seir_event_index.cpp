@@ -9,14 +9,8 @@ SeirEventIndex::SeirEventIndex(const std::vector<double> &infections,
                                const std::vector<double> &onsets,
                                const std::vector<double> &removals,
                                double population)
-    : infections_(infections), onsets_(onsets), removals_(removals),
-      removal_by_case_(removals), population_(population),
-      log_table_(infections.size() + 2, 0.0),
-      pressure_(0), sum_log_counts_(0), zero_counts_(0)
+    : InfectionIndex(infections, removals, population), onsets_(onsets)
 {
-    for (std::size_t c = 1; c < log_table_.size(); c++) {
-        log_table_[c] = std::log(static_cast<double>(c));
-    }
     refresh();
 }
 

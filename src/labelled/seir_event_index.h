@@ -23,9 +23,9 @@
 
 #include <vector>
 
+#include "infection_index.h"
 #include "movable_times.h"
 #include "seir_terms.h"
-#include "static_times.h"
 
 namespace contagium {
 namespace labelled {
@@ -41,33 +41,16 @@ struct SeirMoveEffect {
     int new_count;           /* an infection move: the case's new count */
 };
 
-class SeirEventIndex {
+class SeirEventIndex : public InfectionIndex {
 public:
     /* infections[j], onsets[j], removals[j]: case j; population N >= n. */
     SeirEventIndex(const std::vector<double> &infections,
                    const std::vector<double> &onsets,
                    const std::vector<double> &removals, double population);
 
-    int cases() const { return infections_.size(); }
-    double population() const { return population_; }
-    double infection_time(int c) const { return infections_.time_of(c); }
     double onset_time(int c) const { return onsets_.time_of(c); }
-    double removal_time(int c) const { return removal_by_case_[c]; }
-    int count(int c) const {
-        return infections_.value_at(infections_.position_of(c));
-    }
-    const std::vector<double> &infection_times() const {
-        return infections_.by_case();
-    }
     const std::vector<double> &onset_times() const {
         return onsets_.by_case();
-    }
-    const std::vector<double> &removal_times() const {
-        return removal_by_case_;
-    }
-
-    SeirTerms terms() const {
-        return SeirTerms{pressure_, sum_log_counts_, zero_counts_, true};
     }
     bool feasible_after(const SeirMoveEffect &effect) const {
         return zero_counts_ + effect.zero_count_change == 1;
@@ -92,21 +75,12 @@ public:
     void refresh();
 
 private:
-    double log_count(int c) const { return log_table_[c]; }
     /* The integral over [lo, hi] of the number of `times` at or before s,
      * by a walk over those in (lo, hi]. */
     static double integral_of_count(const MovableTimes &times, double lo,
                                     double hi);
 
-    MovableTimes infections_;
     MovableTimes onsets_;
-    StaticTimes removals_;
-    std::vector<double> removal_by_case_;
-    double population_;
-    std::vector<double> log_table_;  /* log 0..n, log 0 stored as 0 */
-    double pressure_;
-    double sum_log_counts_;
-    int zero_counts_;
 };
 
 }  // namespace labelled

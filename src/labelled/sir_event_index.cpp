@@ -9,16 +9,10 @@ namespace labelled {
 SirEventIndex::SirEventIndex(const std::vector<double> &infections,
                              const std::vector<double> &removals,
                              double population)
-    : infections_(infections), removals_(removals),
-      removal_by_case_(removals), population_(population),
-      log_table_(infections.size() + 2, 0.0),
+    : InfectionIndex(infections, removals, population),
       log_up_(infections.size() + 2, 0.0),
-      log_down_(infections.size() + 2, 0.0), pressure_(0),
-      sum_log_counts_(0), zero_counts_(0)
+      log_down_(infections.size() + 2, 0.0)
 {
-    for (std::size_t c = 1; c < log_table_.size(); c++) {
-        log_table_[c] = std::log(static_cast<double>(c));
-    }
     for (std::size_t c = 0; c + 1 < log_table_.size(); c++) {
         log_up_[c] = log_table_[c + 1] - log_table_[c];
         if (c > 0) log_down_[c] = log_table_[c - 1] - log_table_[c];

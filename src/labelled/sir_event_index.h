@@ -17,9 +17,9 @@
  * and the counts of the other infections in (min, max] change by one. A
  * move costs O(log n + infections between a and b).
  *
- * An SEIR index would keep a second MovableTimes for the onsets of
- * infectiousness beside infections_ and removals_; in SIR one set serves
- * both roles.
+ * The SEIR index keeps a second MovableTimes for the onsets of
+ * infectiousness beside infections_ and removals_ (InfectionIndex); in SIR
+ * one set serves both roles.
  */
 #ifndef CONTAGIUM_LABELLED_SIR_EVENT_INDEX_H
 #define CONTAGIUM_LABELLED_SIR_EVENT_INDEX_H
@@ -27,9 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "movable_times.h"
-#include "sir_terms.h"
-#include "static_times.h"
+#include "infection_index.h"
 
 namespace contagium {
 namespace labelled {
@@ -49,29 +47,11 @@ struct SirMoveEffect {
     }
 };
 
-class SirEventIndex {
+class SirEventIndex : public InfectionIndex {
 public:
     /* infections[j], removals[j]: case j; population N >= n. */
     SirEventIndex(const std::vector<double> &infections,
                   const std::vector<double> &removals, double population);
-
-    int cases() const { return infections_.size(); }
-    double population() const { return population_; }
-    double infection_time(int c) const { return infections_.time_of(c); }
-    double removal_time(int c) const { return removal_by_case_[c]; }
-    int count(int c) const {
-        return infections_.value_at(infections_.position_of(c));
-    }
-    const std::vector<double> &infection_times() const {
-        return infections_.by_case();
-    }
-    const std::vector<double> &removal_times() const {
-        return removal_by_case_;
-    }
-
-    SirTerms terms() const {
-        return SirTerms{pressure_, sum_log_counts_, zero_counts_, true};
-    }
 
     /* The effect of moving case c's infection to t < R_c, without moving. */
     SirMoveEffect evaluate(int c, double t) const;
@@ -97,19 +77,10 @@ public:
 private:
     /* The counts and their terms from the current times. */
     void recount();
-    double log_count(int c) const { return log_table_[c]; }
 
-    MovableTimes infections_;
-    StaticTimes removals_;
-    std::vector<double> removal_by_case_;
-    double population_;
-    std::vector<double> log_table_;  /* log 0..n, log 0 stored as 0 */
     /* log(c + 1) - log(c) and log(c - 1) - log(c), log 0 as 0 */
     std::vector<double> log_up_;
     std::vector<double> log_down_;
-    double pressure_;
-    double sum_log_counts_;
-    int zero_counts_;
 };
 
 }  // namespace labelled

@@ -1,0 +1,106 @@
+/*
+ * What the .Call entries of the labelled samplers share: checking the
+ * arguments both take, and building and filling the result list. Every
+ * check raises its R error before any C++ object exists.
+ */
+#ifndef CONTAGIUM_LABELLED_CHAIN_CALL_H
+#define CONTAGIUM_LABELLED_CHAIN_CALL_H
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "r_boundary.h"
+#include "sir_chain.h"
+
+namespace contagium {
+namespace labelled {
+
+/* A list of `count` NULL elements named by `names`. */
+inline SEXP named_list(const char **names, int count)
+{
+    SEXP list = PROTECT(Rf_allocVector(VECSXP, count));
+    SEXP nm = PROTECT(Rf_allocVector(STRSXP, count));
+    for (int i = 0; i < count; i++) SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
+    Rf_setAttrib(list, R_NamesSymbol, nm);
+    UNPROTECT(2);
+    return list;
+}
+
+inline double *real_slot(SEXP list, int i) { return REAL(VECTOR_ELT(list, i)); }
+
+/* Element i of `list` becomes a double vector of `length`. */
+inline void allocate_real_slot(SEXP list, int i, R_xlen_t length)
+{
+    SET_VECTOR_ELT(list, i, Rf_allocVector(REALSXP, length));
+}
+
+/* The number of cases, after checking the removal times and that the
+ * population holds them all. */
+inline R_xlen_t checked_cases(SEXP removals, SEXP population)
+{
+    if (TYPEOF(removals) != REALSXP || XLENGTH(removals) < 2) {
+        Rf_error("'removals' must be a double vector of at least 2 times");
+    }
+    const R_xlen_t n = XLENGTH(removals);
+    check_real_vector(removals, "removals", n);
+    if (TYPEOF(population) != REALSXP || XLENGTH(population) != 1 ||
+        !(REAL(population)[0] >= (double) n)) {
+        Rf_error("'population' must be a number at least the case count");
+    }
+    return n;
+}
+
+/* The infectious-period family: 0 exponential, 1 gamma, 2 Weibull. */
+inline int checked_period_family(SEXP model)
+{
+    const int family = Rf_asInteger(getListElement(model, "period"));
+    if (family < 0 || family > 2) Rf_error("'period' must be 0, 1 or 2");
+    return family;
+}
+
+/* The model's `count` gamma prior constants (shape, rate pairs). */
+inline SEXP checked_priors(SEXP model, R_xlen_t count)
+{
+    SEXP priors = required_element(model, "priors", REALSXP, count);
+    for (R_xlen_t i = 0; i < count; i++) {
+        if (!(REAL(priors)[i] >= 0) || !R_FINITE(REAL(priors)[i])) {
+            Rf_error("'priors' must be finite and non-negative");
+        }
+    }
+    return priors;
+}
+
+/* The run's iterations, burn-in and thin. */
+inline RunLength checked_run(SEXP run)
+{
+    check_real_vector(run, "run", 3);
+    const double *r = REAL(run);
+    if (!(r[0] >= 1 && r[1] >= 0 && r[2] >= 1 && r[1] < r[0] &&
+          r[0] < 9e15)) {
+        Rf_error("'run' must hold iterations >= 1, 0 <= burn-in < "
+                 "iterations and thin >= 1");
+    }
+    return RunLength{(std::int64_t) r[0], (std::int64_t) r[1],
+                     (std::int64_t) r[2]};
+}
+
+/* The share of the cases whose times each iteration moves. */
+inline double checked_move_fraction(SEXP options)
+{
+    const double fraction = required_real(options, "moveFraction");
+    if (!(fraction > 0 && fraction <= 1)) {
+        Rf_error("'moveFraction' must lie in (0, 1]");
+    }
+    return fraction;
+}
+
+inline void copy_times(const std::vector<double> &times, double *to)
+{
+    std::copy(times.begin(), times.end(), to);
+}
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif

@@ -1,0 +1,81 @@
+/*
+ * What the .Call hooks that check an event index against a from-scratch
+ * evaluation share: their batch sizes, the comparisons, and the row of the
+ * result each batch fills.
+ */
+#ifndef CONTAGIUM_LABELLED_MOVE_CHECK_H
+#define CONTAGIUM_LABELLED_MOVE_CHECK_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "r_boundary.h"
+#include "sir_terms.h"
+
+namespace contagium {
+namespace labelled {
+
+struct MoveBatches {
+    int count;  /* batches, one result row each */
+    int moves;  /* random moves per batch */
+};
+
+/* The batch sizes, or an R error; a check needs at least two cases. */
+inline MoveBatches checked_batches(SEXP batches, SEXP moves, R_xlen_t cases)
+{
+    MoveBatches sizes{Rf_asInteger(batches), Rf_asInteger(moves)};
+    if (sizes.count < 1 || sizes.moves < 1 || cases < 2) {
+        Rf_error("bad batch sizes");
+    }
+    return sizes;
+}
+
+/* |a - b| relative to b, or absolute when |b| < 1. */
+inline double relative_difference(double a, double b)
+{
+    return std::fabs(a - b) / std::max(std::fabs(b), 1.0);
+}
+
+/* The largest difference between the count the index keeps for a case and
+ * the count from scratch: the cases infectious (from `infectious_from`
+ * until their removal) just before the case's infection. */
+template <class Index>
+int largest_count_error(const Index &index,
+                        const std::vector<double> &infections,
+                        const std::vector<double> &infectious_from,
+                        const std::vector<double> &removals)
+{
+    const std::size_t n = infections.size();
+    int worst = 0;
+    for (std::size_t c = 0; c < n; c++) {
+        int expected = 0;
+        for (std::size_t j = 0; j < n; j++) {
+            expected += (infectious_from[j] < infections[c]) -
+                        (removals[j] < infections[c]);
+        }
+        worst = std::max(worst, std::abs(expected - index.count((int) c)));
+    }
+    return worst;
+}
+
+/* Row `row` of the batches x 5 result: the relative differences of the
+ * pressure and of the sum of log counts, the difference in zero counts,
+ * the number of moves kept, and the largest count error. */
+inline void write_check_row(double *out, int rows, int row,
+                            const SirTerms &running, const SirTerms &scratch,
+                            int kept, int count_error)
+{
+    out[row] = relative_difference(running.pressure, scratch.pressure);
+    out[row + rows] = relative_difference(running.sum_log_counts,
+                                          scratch.sum_log_counts);
+    out[row + 2 * rows] = running.zero_counts - scratch.zero_counts;
+    out[row + 3 * rows] = kept;
+    out[row + 4 * rows] = count_error;
+}
+
+}  // namespace labelled
+}  // namespace contagium
+
+#endif
