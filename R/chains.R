@@ -118,17 +118,30 @@ running_chains <- function() {
   host <- Sys.info()[["nodename"]]
   here <- Sys.getpid()
   file <- function(chain) file.path(directory, chain)
+  # Written before the running chains are read, so that a chain that
+  # starts while the run is being stopped either is found and stopped or
+  # finds the marker itself (it looks after leaving its process id).
+  stopping <- file.path(directory, "stopping")
+  abandoned <- function() {
+    stop("the run this chain belongs to has been stopped", call. = FALSE)
+  }
   list(
     enter = function(chain) {
-      if (dir.exists(directory) && Sys.info()[["nodename"]] == host &&
-          Sys.getpid() != here) {
-        writeLines(as.character(Sys.getpid()), file(chain))
+      if (Sys.info()[["nodename"]] != host || Sys.getpid() == here) {
+        return(invisible())
       }
+      # A worker that gets its chain only after the run was stopped (its
+      # directory gone) has nothing to compute.
+      if (!dir.exists(directory)) abandoned()
+      writeLines(as.character(Sys.getpid()), file(chain))
+      if (file.exists(stopping)) abandoned()
     },
     leave = function(chain) unlink(file(chain)),
     interrupt = function() {
+      writeLines("", stopping)
       stopped <- FALSE
-      for (path in list.files(directory, full.names = TRUE)) {
+      chains <- setdiff(list.files(directory), basename(stopping))
+      for (path in file.path(directory, chains)) {
         pid <- suppressWarnings(as.integer(readLines(path, warn = FALSE)))
         if (length(pid) == 1L && !is.na(pid)) {
           stopped <- tools::pskill(pid, tools::SIGTERM) || stopped

@@ -152,9 +152,18 @@ test_that("an error in one chain stops the chains still running in workers", {
   old_plan <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(old_plan), add = TRUE)
   beats <- tempfile()
+  count_beats <- function() {
+    if (file.exists(beats)) length(readLines(beats)) else 0L
+  }
   runner <- function(chain, dispersed, progress) {
     if (chain == 1L) {
-      Sys.sleep(1)
+      # Fail once the other chain is running (workers can be slow to
+      # start), so that the run has a running chain to stop.
+      waited <- 0
+      while (!file.exists(beats) && waited < 10) {
+        Sys.sleep(0.1)
+        waited <- waited + 0.1
+      }
       stop("chain 1 failed")
     }
     # A long chain in the other worker, leaving a trace while it runs.
@@ -167,13 +176,29 @@ test_that("an error in one chain stops the chains still running in workers", {
   expect_error(contagium:::run_chains(runner, 2L, 1L, 1L), "chain 1 failed")
   expect_lt(as.double(Sys.time() - started, units = "secs"), 20)
   Sys.sleep(0.5)
-  stopped_at <- length(readLines(beats))
+  stopped_at <- count_beats()
   Sys.sleep(1)
-  expect_identical(length(readLines(beats)), stopped_at)
+  expect_identical(count_beats(), stopped_at)
   # The plan still works, with fresh workers.
   fit <- ordered_sir_mcmc(abakaliki$removal_day, 119, iterations = 200, burn_in = 10,
                   chains = 2, seed = 1)
   expect_length(fit$chains, 2L)
+})
+
+test_that("a chain that reaches its worker after the run was stopped does not start", {
+  skip_if_not_installed("future")
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old_plan), add = TRUE)
+  running <- contagium:::running_chains()
+  # While the run is being stopped, and once it is over.
+  running$interrupt()
+  expect_error(future::value(future::future(running$enter(1L))),
+               "has been stopped")
+  running$close()
+  expect_error(future::value(future::future(running$enter(2L))),
+               "has been stopped")
+  # In the session itself (plan(sequential)) entering is a no-op.
+  expect_silent(running$enter(3L))
 })
 
 test_that("progress is reported through progressr, iterations of all chains", {
