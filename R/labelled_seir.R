@@ -158,7 +158,8 @@ labelled_seir_fit <- function(native, model, run, removals, susceptibles,
   fit$acceptance_rate <- fit$accepted / sum(native$proposals[1:2])
   fit$moves <- rbind(proposed = native$proposals, accepted = native$accepted)
   colnames(fit$moves) <- c("joint", "latent", "scale_latent",
-                           "scale_windows", "split", "scale_infectious")
+                           "scale_windows", "split", "scale_infectious",
+                           "trade")
   fit$infection_times <- native$infectionTimes + origin
   fit$latency_times <- native$onsetTimes + origin
   fit$engine <- "labelled"

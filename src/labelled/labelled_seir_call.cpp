@@ -17,8 +17,9 @@
  *   options     list(moveFraction = double, keepTimes = logical)
  * Returns list(beta, latentRate, latentShape, rate, shape, logLikelihood,
  * infectionTimes, onsetTimes (means per case), infectionDraws, onsetDraws
- * (draws x cases, or NULL), proposals and accepted (double[6]: joint,
- * latent, and the latent, windows, split and infectious scale moves), finalState (as `state`)). All R memory is
+ * (draws x cases, or NULL), proposals and accepted (double[7]: joint,
+ * latent, the latent, windows, split and infectious scale moves, and
+ * trade moves), finalState (as `state`)). All R memory is
  * allocated before the engine runs; an engine error or an interrupt
  * becomes an R error once the engine's objects are gone.
  */
@@ -89,8 +90,8 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
         SET_VECTOR_ELT(result, 8, Rf_allocMatrix(REALSXP, (int) kept, (int) n));
         SET_VECTOR_ELT(result, 9, Rf_allocMatrix(REALSXP, (int) kept, (int) n));
     }
-    allocate_real_slot(result, 10, 6);
-    allocate_real_slot(result, 11, 6);
+    allocate_real_slot(result, 10, 7);
+    allocate_real_slot(result, 11, 7);
     const char *state_names[] = {"infectionTimes", "onsetTimes", "beta",
                                  "latentRate", "latentShape", "rate",
                                  "shape"};
@@ -131,7 +132,7 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
         SteppingOutShapeStep shape_step;
         run_seir_chain(sampler, length_of_run, sink, random, shape_step,
                        user_interrupted);
-        for (int k = 0; k < 6; k++) {
+        for (int k = 0; k < 7; k++) {
             real_slot(result, 10)[k] = (double) sampler.proposals(k);
             real_slot(result, 11)[k] = (double) sampler.accepted(k);
         }

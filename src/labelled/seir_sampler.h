@@ -1,6 +1,7 @@
 /*
  * The labelled-history sampler for SEIR epidemics. One iteration
- *   - tries the scale moves below;
+ *   - tries the scale moves below and, with exponential latent and
+ *     infectious periods and both rates estimated, trade moves;
  *   - draws beta from Gamma(a + n - 1, b + P);
  *   - when the latent distribution is estimated: its shape (gamma latent
  *     periods; rate integrated out, see shape_density.h) and then its rate
@@ -48,6 +49,18 @@
  * scales (n onsets or infections; the window move both, s^(2n - 1)), and
  * the ratio of each statistic whose rate follows. Each try scores the
  * proposed history from scratch.
+ *
+ * With exponential latent and infectious periods, both rates estimated,
+ * a trade move walks along the ridge itself: with every infection and
+ * removal kept, the mean time from infection to removal, 1/delta +
+ * 1/gamma, stays and its latent share u moves, logit u' = logit u +
+ * sigma Z; each case's latent period l (of t = l + d) is carried to the
+ * same quantile of its distribution given t under the new rates (see
+ * period_split.h), and beta follows the pressure. The quantile map turns
+ * the ratio of the cases' period densities, times its Jacobian, into the
+ * ratio of the hypoexponential densities of the t's; the coordinates
+ * (mean, logit u) add delta' gamma' / (delta gamma), and beta P / P'
+ * adds P / P' as in the scale moves.
  *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
@@ -101,9 +114,9 @@ public:
     const PeriodDistribution &period() const { return period_; }
     const SeirEventIndex &index() const { return index_; }
     double log_likelihood() const;
-    /* Joint moves [0], latent moves [1] and scale moves of the latent
-     * [2], windows [3], split [4] and infectious [5] kinds proposed and
-     * accepted. */
+    /* Joint moves [0], latent moves [1], scale moves of the latent [2],
+     * windows [3], split [4] and infectious [5] kinds, and trade moves
+     * [6] proposed and accepted. */
     std::int64_t proposals(int kind) const { return proposals_[kind]; }
     std::int64_t accepted(int kind) const { return accepted_[kind]; }
 
@@ -116,6 +129,7 @@ private:
     enum class ScaledPeriods { latent = 0, windows = 1, split = 2,
                                infectious = 3 };
     void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
+    void trade_move(double sigma, RandomSource &random);
     /* For each case one of the cases infectious just before its
      * infection, chosen uniformly (-1 for the index case). */
     std::vector<int> random_infectors(RandomSource &random) const;
@@ -127,9 +141,12 @@ private:
     PeriodDistribution period_;
     SeirPriors priors_;
     SeirMoveOptions options_;
+    /* Trade moves apply: exponential latent and infectious periods, both
+     * rates estimated. */
+    bool trades_;
     std::int64_t iterations_ = 0;
-    std::int64_t proposals_[6] = {0, 0, 0, 0, 0, 0};
-    std::int64_t accepted_[6] = {0, 0, 0, 0, 0, 0};
+    std::int64_t proposals_[7] = {0, 0, 0, 0, 0, 0, 0};
+    std::int64_t accepted_[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace labelled

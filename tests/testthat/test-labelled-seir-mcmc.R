@@ -173,6 +173,67 @@ test_that("two-case posterior means with latent periods match importance samplin
   expect_true(all(fit$moves["accepted", 1:5] > 1000))
 })
 
+# Both rates estimated: the latent periods are drawn from a Lomax law too,
+# and delta ~ Gamma(4, 2) is integrated out like gamma, (2 + l1 + l2)^-6.
+# The trade moves then carry the rates along the ridge between latent and
+# infectious time; their errors would show in the latent means.
+two_case_free_latent_posterior <- function(removal, population, draws) {
+  lomax <- function() matrix(2 * (stats::runif(2 * draws)^(-1 / 3) - 1),
+                             ncol = 2)
+  lomax_density <- function(x) 1.5 * (1 + x / 2)^-4
+  l <- lomax()
+  d <- lomax()
+  onset <- removal[col(d)] - d
+  infection <- onset - l
+  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
+  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
+  later <- pick(infection, 3 - first)
+  possible <- pick(onset, first) < later & later <= removal[first]
+  pressure <- 0
+  for (i in 1:2) {
+    for (k in 1:2) {
+      pressure <- pressure + pmin(removal[i], infection[, k]) -
+        pmin(onset[, i], infection[, k])
+    }
+    pressure <- pressure + (population - 2) * (removal[i] - onset[, i])
+  }
+  proposal <- lomax_density(d[, 1]) * lomax_density(d[, 2]) *
+    lomax_density(l[, 1]) * lomax_density(l[, 2])
+  w <- ifelse(possible, (4 + pressure)^-3 * (3 + d[, 1] + d[, 2])^-5 *
+                (2 + l[, 1] + l[, 2])^-6 / proposal, 0)
+  w <- w / sum(w)
+  # The rates by their conditional means given the periods.
+  x <- cbind(d1 = d[, 1], d2 = d[, 2], l1 = l[, 1], l2 = l[, 2],
+             beta = 3 / (4 + pressure), delta = 6 / (2 + l[, 1] + l[, 2]),
+             gamma = 5 / (3 + d[, 1] + d[, 2]))
+  mean <- colSums(w * x)
+  se <- sqrt(colSums(w^2 * sweep(x, 2, mean)^2))
+  list(mean = mean, se = se)
+}
+
+test_that("two-case posterior means with the latent rate estimated match importance sampling", {
+  removal <- c(0, 1.5)
+  set.seed(2)
+  exact <- two_case_free_latent_posterior(removal, 4, 2e6)
+  fit <- seir_mcmc(removal, 3, latent = latent_exponential(),
+                   priors = list(infection_rate = c(2, 4),
+                                 removal_rate = c(3, 3),
+                                 latent_rate = c(4, 2)),
+                   iterations = 60000, burn_in = 1000, keep_times = TRUE,
+                   seed = 4)
+  lat <- fit$latency_draws
+  m <- as.matrix(fit$chains)
+  d <- cbind(d1 = removal[1] - lat[, 1], d2 = removal[2] - lat[, 2],
+             l1 = lat[, 1] - fit$infection_draws[, 1],
+             l2 = lat[, 2] - fit$infection_draws[, 2],
+             beta = m[, "beta"], delta = m[, "delta"], gamma = m[, "gamma"])
+  se <- apply(d, 2, sd) / sqrt(coda::effectiveSize(coda::mcmc(d)))
+  z <- (colMeans(d) - exact$mean) / sqrt(se^2 + exact$se^2)
+  expect_true(all(abs(z) < 4), info = paste(names(z), signif(z, 3),
+                                            collapse = "; "))
+  expect_gt(fit$moves["accepted", "trade"], 1000)
+})
+
 test_that("labelled SEIR fits return chains, times and draws", {
   epi <- small_outbreak(latent_exponential(mean = 1.5))
   fit <- seir_mcmc(epi$removal_times, 40, iterations = 300, burn_in = 100,
