@@ -204,7 +204,11 @@ An iteration (a sweep) draws \eqn{\beta}{beta} and the rates from their
 gamma full conditionals and the shapes by slice sampling within
 [0.01, 100] (rate integrated out); tries scale moves that stretch all
 latent periods, all infectious periods, or the split of each case's time
-between the two, with the rates and \eqn{\beta}{beta} following; and
+between the two, with the rates and \eqn{\beta}{beta} following (with
+exponential latent and infectious periods and both rates estimated, also
+moves that trade latent for infectious time, each case's time from
+infection to removal kept, carrying the two rates along the ridge the
+removal times leave between them); and
 then, for every case (or a \code{move_fraction} of them chosen at random),
 proposes its latent and infectious periods afresh from their current
 distributions (an independence proposal accepted by the ratio of the

@@ -1,6 +1,6 @@
 # Simulation-based calibration of the samplers, run by hand (not by CI):
 #
-#   Rscript tools/calibrate.R [engine] [replicates] [cores] [seed offset] [periods] [models]
+#   Rscript tools/calibrate.R [engine] [replicates] [cores] [seed offset] [periods] [models] [latents]
 #   e.g. Rscript tools/calibrate.R labelled 200 5
 #        Rscript tools/calibrate.R ordered 200 4 0 exponential,gamma,weibull SEIR
 #
@@ -37,6 +37,9 @@ periods <- if (length(args) >= 5) strsplit(args[5], ",")[[1]] else
 # Optionally only some models, e.g. "SEIR".
 models <- if (length(args) >= 6) strsplit(args[6], ",")[[1]] else
   c("SIR", "SEIR")
+# Optionally only some SEIR latent models, e.g. "estimated,estimated_weak";
+# the tables are then named after them (<engine>_M<replicates>_SEIR_<latents>).
+latents <- if (length(args) >= 7) strsplit(args[7], ",")[[1]] else NULL
 
 susceptibles <- 100
 min_cases <- 10
@@ -89,13 +92,18 @@ seir_period_priors <- list(
   weibull = list(infectious_scale = c(10, 10), infectious_shape = c(10, 5)))
 seir_latent_priors <- list(
   estimated = list(latent_rate = c(10, 10)),
+  # Weak priors on both rates, which leave the posterior its long ridge
+  # between latent and infectious time.
+  estimated_weak = list(latent_rate = c(2, 2)),
   known_mean = list(), fixed = list(),
   gamma = list(latent_rate = c(10, 5), latent_shape = c(10, 5)))
 seir_study <- function(engine, latent, period, seed) {
+  period_priors <- seir_period_priors[[period]]
+  if (latent == "estimated_weak") period_priors$removal_rate <- c(2, 2)
   list(engine = engine, model = "SEIR", latent = latent, period = period,
        label = paste0("SEIR_", latent, "_", period), seed = seed,
        priors = c(list(infection_rate = seir_beta_prior),
-                  seir_period_priors[[period]], seir_latent_priors[[latent]]),
+                  period_priors, seir_latent_priors[[latent]]),
        run = if (engine == "labelled") {
          list(iterations = 1000 + 100 * draws, burn_in = 1000, thin = 100)
        } else {
@@ -110,7 +118,8 @@ seir_grid <- list(
   list("fixed", "weibull", c("labelled", "ordered")),
   list("known_mean", "weibull", "labelled"),
   list("gamma", "exponential", "labelled"),
-  list("estimated", "gamma", "labelled"))
+  list("estimated", "gamma", "labelled"),
+  list("estimated_weak", "exponential", "labelled"))
 for (k in seq_along(seir_grid)) {
   for (engine in seir_grid[[k]][[3]]) {
     studies[[length(studies) + 1]] <- seir_study(
@@ -156,7 +165,7 @@ simulators$SEIR <- function(study) {
       draw(study$priors$infectious_shape)
     truth <- c(beta = beta, rate = rate, shape = shape)
     latent <- switch(study$latent,
-      estimated = {
+      estimated = , estimated_weak = {
         truth["latent_rate"] <- draw(study$priors$latent_rate)
         latent_exponential(mean = 1 / truth[["latent_rate"]])
       },
@@ -192,7 +201,7 @@ fitters <- list(SIR = function(study, data) {
 
 fitters$SEIR <- function(study, data) {
   latent <- switch(study$latent,
-                   estimated = latent_exponential(),
+                   estimated = , estimated_weak = latent_exponential(),
                    known_mean = latent_exponential(mean = seir_latent_mean),
                    fixed = latent_fixed(seir_latent_mean),
                    gamma = latent_gamma())
@@ -225,7 +234,8 @@ truths$SEIR <- truths$SIR
 parameters_of <- function(study) {
   c(if (study$period == "exponential") c("beta", "rate", "R0") else
       c("beta", "rate", "shape", "R0"),
-    if (identical(study$latent, "estimated")) "latent_rate",
+    if (!is.null(study$latent) &&
+        study$latent %in% c("estimated", "estimated_weak")) "latent_rate",
     if (identical(study$latent, "gamma")) c("latent_rate", "latent_shape"))
 }
 
@@ -328,7 +338,9 @@ if (identical(engines, "plots")) {
 dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
 for (engine in strsplit(engines, ",")[[1]]) {
   chosen <- Filter(function(s) s$engine == engine && s$period %in% periods &&
-                     s$model %in% models, studies)
+                     s$model %in% models &&
+                     (is.null(latents) || is.null(s$latent) ||
+                        s$latent %in% latents), studies)
   tables <- list()
   ranks <- list()
   for (study in chosen) {
@@ -361,7 +373,9 @@ for (engine in strsplit(engines, ",")[[1]]) {
   rownames(table) <- NULL
   prefix <- file.path(out_dir, paste0(engine, "_M", replicates,
                                       if (seed_offset) paste0("_s", seed_offset),
-                                      if (identical(models, "SEIR")) "_SEIR"))
+                                      if (identical(models, "SEIR")) "_SEIR",
+                                      if (!is.null(latents))
+                                        paste0("_", paste(latents, collapse = "_"))))
   utils::write.csv(table, paste0(prefix, ".csv"), row.names = FALSE)
   saveRDS(ranks, paste0(prefix, "_ranks.rds"))
   md <- c(sprintf("# Calibration of the %s engine", engine), "",
