@@ -43,11 +43,16 @@ cat(sprintf("Outbreak of %d cases among 151; three runs of each engine\n",
             length(epi$removal_times)))
 for (name in names(prior_sets)) {
   priors <- prior_sets[[name]]
+  # One chain per run: summed over chains that disagree (the ordered
+  # engine's, from dispersed starts), coda's effective sample size would
+  # count samples of different places as samples of one posterior.
   labelled <- ess_per_second(function(seed)
-    seir_mcmc(epi$removal_times, 150, priors = priors, seed = seed))
+    seir_mcmc(epi$removal_times, 150, priors = priors, chains = 1,
+              seed = seed))
   ordered <- ess_per_second(function(seed)
     seir_mcmc(epi$removal_times, 150, priors = priors, engine = "ordered",
-              iterations = 200000, burn_in = 10000, thin = 10, seed = seed))
+              iterations = 200000, burn_in = 10000, thin = 10, chains = 1,
+              seed = seed))
   cat(name, ":\n", sep = "")
   cat(sprintf("  %-9s ESS(beta) %7.0f in %6.2f s: %9.1f per second\n",
               c("labelled", "ordered"), c(labelled["ess"], ordered["ess"]),
@@ -102,7 +107,8 @@ for (size in c(1000, 10000)) {
                removal_rate = 1)
   one_sweep <- function(k) {
     system.time(seir_mcmc(h$removal, population - 1, init = init,
-                          iterations = k, burn_in = 0, seed = 1))[["elapsed"]]
+                          iterations = k, burn_in = 0, chains = 1,
+                          seed = 1))[["elapsed"]]
   }
   # Subtract what a run costs besides its sweeps (checks, start, result).
   sweep_time <- (one_sweep(sweeps + 1) - one_sweep(1)) / sweeps

@@ -23,7 +23,7 @@ for (engine in c("ordered", "labelled")) {
   for (seed in 1:3) {
     seconds <- elapsed(fit <- sir_mcmc(abakaliki$removal_day, 119,
                                        engine = engine, priors = priors,
-                                       seed = seed))
+                                       chains = 1, seed = seed))
     ess <- coda::effectiveSize(fit$chains[, "beta"])
     rows[[length(rows) + 1]] <- data.frame(
       engine = engine, seed = seed, iterations = fit$run$iterations,
@@ -70,7 +70,7 @@ for (size in c(1000, 10000)) {
     sweeps <- max(10, round(2e5 / n))
     seconds <- elapsed(sir_mcmc(rem, population - 1, period = period,
                                 iterations = sweeps, burn_in = 0, init = init,
-                                seed = 1))
+                                chains = 1, seed = 1))
     sweep_rows[[length(sweep_rows) + 1]] <- data.frame(
       cases = n, period = period, sweep_ms = 1000 * seconds / sweeps,
       evaluation_ms = 1000 * one_eval,
