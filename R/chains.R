@@ -177,6 +177,8 @@ combine_chains <- function(fits, data) {
     fit$log_likelihood <- do.call(cbind, per_chain("log_likelihood"))
     fit$accepted <- unlist(per_chain("accepted"))
     fit$acceptance_rate <- unlist(per_chain("acceptance_rate"))
+    # Counts of each kind of move (labelled SEIR fits), over all chains.
+    if (!is.null(fit$moves)) fit$moves <- Reduce(`+`, per_chain("moves"))
     fit$native <- per_chain("native")
   }
   stacked_draws <- function(name) {

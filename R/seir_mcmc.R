@@ -235,7 +235,7 @@
 #'   ends of latency (`latency_times`) of each case (the ordered engine with
 #'   an estimated latent rate returns none); `latent`, the latent-period
 #'   model. Labelled fits add `infection_draws` and `latency_draws` (with
-#'   `keep_times`), `moves` (proposed and accepted moves of each kind) and
+#'   `keep_times`), `moves` (proposed and accepted moves of each kind, over all chains) and
 #'   `final_state`, from which a run can be continued through `init`.
 #' @seealso [latent_exponential()], [simulate_seir()], [seir_loglik()],
 #'   [summary.contagium_fit()].

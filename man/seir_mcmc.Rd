@@ -170,7 +170,7 @@ infectious period); the mean infection times (\code{infection_times}) and
 ends of latency (\code{latency_times}) of each case (the ordered engine with
 an estimated latent rate returns none); \code{latent}, the latent-period
 model. Labelled fits add \code{infection_draws} and \code{latency_draws} (with
-\code{keep_times}), \code{moves} (proposed and accepted moves of each kind) and
+\code{keep_times}), \code{moves} (proposed and accepted moves of each kind, over all chains) and
 \code{final_state}, from which a run can be continued through \code{init}.
 }
 \description{

@@ -250,6 +250,11 @@ test_that("labelled SEIR fits return chains, times and draws", {
   expect_true(all(t(fit$latency_draws) < epi$removal_times))
   expect_equal(colMeans(fit$infection_draws), fit$infection_times,
                tolerance = 1e-10)
+  # Move counts cover every chain: one joint move per case and sweep.
+  expect_equal(fit$moves["proposed", "joint"], 300 * n)
+  two <- contagium::seir_mcmc(epi$removal_times, 40, iterations = 50,
+                              burn_in = 10, chains = 2, seed = 1)
+  expect_equal(two$moves["proposed", "joint"], 2 * 50 * n)
   expect_output(print(fit), "labelled")
   s <- summary(fit)
   expect_true("R0" %in% rownames(s$statistics))
