@@ -1,12 +1,16 @@
 # The result of every sampler: class contagium_fit and its methods.
 
+# `first_kept`: the iteration of the first kept draw, for the chains'
+# coda labels (the labelled engines keep burn_in + thin, burn_in + 2 thin,
+# ...).
 new_contagium_fit <- function(native, layout, run, removals, susceptibles,
-                              origin, proposals, latent = NULL) {
+                              origin, proposals, latent = NULL,
+                              first_kept = run$burn_in + 1L) {
   draws <- vapply(layout$chains, function(key) native[[key]],
                   numeric(length(native$logLikelihood)))
   draws <- matrix(draws, ncol = length(layout$chains),
                   dimnames = list(NULL, names(layout$chains)))
-  chains <- coda::mcmc(draws, start = run$burn_in + 1L, thin = run$thin)
+  chains <- coda::mcmc(draws, start = first_kept, thin = run$thin)
   accepted <- native$acceptanceRate[1]
   structure(list(
     chains = chains,

@@ -152,7 +152,8 @@ labelled_seir_fit <- function(native, model, run, removals, susceptibles,
   fit <- new_contagium_fit(native, layout, run, removals = removals,
                            susceptibles = susceptibles, origin = origin,
                            proposals = sum(native$proposals[1:2]),
-                           latent = latent)
+                           latent = latent,
+                           first_kept = run$burn_in + run$thin)
   # The moves of single cases (joint and latent), as for SIR fits.
   fit$accepted <- sum(native$accepted[1:2])
   fit$acceptance_rate <- fit$accepted / sum(native$proposals[1:2])

@@ -201,7 +201,8 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
     progress(run$iterations)
     fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
                              susceptibles = susceptibles, origin = origin,
-                             proposals = native$proposals)
+                             proposals = native$proposals,
+                             first_kept = run$burn_in + run$thin)
     fit$engine <- "labelled"
     fit$priors <- checked$priors
     if (keep_times) fit$infection_draws <- native$infectionDraws + origin

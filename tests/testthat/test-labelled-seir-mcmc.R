@@ -241,6 +241,7 @@ test_that("labelled SEIR fits return chains, times and draws", {
   expect_s3_class(fit, "contagium_fit")
   expect_equal(colnames(as.matrix(fit$chains)), c("beta", "delta", "gamma"))
   expect_equal(coda::niter(fit$chains), 100)
+  expect_identical(coda::mcpar(fit$chains), c(102, 300, 2))
   n <- length(epi$removal_times)
   # Mean times come back with an estimated latent rate too.
   expect_length(fit$infection_times, n)

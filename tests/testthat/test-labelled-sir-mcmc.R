@@ -18,6 +18,8 @@ test_that("a labelled fit has the chains, times and methods of any fit", {
     expect_s3_class(fit, "contagium_fit")
     expect_identical(colnames(fit$chains), expected)
     expect_identical(coda::niter(fit$chains), 125L)
+    # Iterations 52, 54, ..., 300 are kept, and labelled so.
+    expect_identical(coda::mcpar(fit$chains), c(52, 300, 2))
     expect_identical(dim(fit$infection_draws), c(125L, 30L))
     expect_equal(colMeans(fit$infection_draws), fit$infection_times)
     expect_true(all(fit$infection_draws < rep(r, each = 125)))
