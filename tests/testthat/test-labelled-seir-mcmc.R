@@ -68,31 +68,39 @@ test_that("the event index keeps its terms through thousands of moves", {
   expect_true(all(check[, 5] == 0))
 })
 
-# Two cases, removed at 0 and 1.5 among N = 4, with a fixed latent period
-# of 0.5 and exponential infectious periods: the history is (D1, D2), and
-# with beta ~ Gamma(2, 4) and gamma ~ Gamma(3, 3) integrated out its
-# posterior density is, where the history is possible,
+# Two cases removed at 0 and 1.5 among N = 4, as (n x 2) matrices of
+# their onsets and infections: whether each history is possible (the later
+# infection finds the earlier case infectious) and its infection pressure
+# (the two cases on each other while infectious, and on the N - 2 never
+# infected).
+two_case_terms <- function(removal, onset, infection, population) {
+  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
+  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
+  later <- pick(infection, 3 - first)
+  possible <- pick(onset, first) < later & later <= removal[first]
+  pressure <- 0
+  for (i in 1:2) {
+    for (k in 1:2) {
+      pressure <- pressure + pmin(removal[i], infection[, k]) -
+        pmin(onset[, i], infection[, k])
+    }
+    pressure <- pressure + (population - 2) * (removal[i] - onset[, i])
+  }
+  list(possible = possible, pressure = pressure)
+}
+
+# With a fixed latent period of 0.5 and exponential infectious periods the
+# history is (D1, D2), and with beta ~ Gamma(2, 4) and gamma ~ Gamma(3, 3)
+# integrated out its posterior density is, where the history is possible,
 #   (4 + P)^-(2 + 1) (3 + D1 + D2)^-(3 + 2),
 # (the count of the one non-index infection is 1). A grid gives its means.
 two_case_posterior <- function(removal, m, population, grid) {
   d <- expand.grid(d1 = grid, d2 = grid)
   onset <- cbind(removal[1] - d$d1, removal[2] - d$d2)
-  infection <- onset - m
-  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
-  second <- 3 - first
-  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
-  # The later infection must find the earlier case infectious.
-  later <- pick(infection, second)
-  possible <- pick(onset, first) < later & later <= removal[first]
-  everyone <- cbind(infection, matrix(Inf, nrow(d), population - 2))
-  pressure <- 0
-  for (i in 1:2) {
-    for (k in seq_len(ncol(everyone))) {
-      pressure <- pressure + pmin(removal[i], everyone[, k]) -
-        pmin(onset[, i], everyone[, k])
-    }
-  }
-  weight <- ifelse(possible, (4 + pressure)^-3 * (3 + d$d1 + d$d2)^-5, 0)
+  terms <- two_case_terms(removal, onset, onset - m, population)
+  pressure <- terms$pressure
+  weight <- ifelse(terms$possible,
+                   (4 + pressure)^-3 * (3 + d$d1 + d$d2)^-5, 0)
   weight <- weight / sum(weight)
   c(d1 = sum(weight * d$d1), d2 = sum(weight * d$d2),
     beta = sum(weight * 3 / (4 + pressure)))
@@ -124,31 +132,47 @@ test_that("two-case posterior means match numerical integration", {
 # integrated out, as above.
 two_case_latent_posterior <- function(removal, delta, population, draws) {
   l <- matrix(stats::rexp(2 * draws, delta), ncol = 2)
-  d <- matrix(2 * (stats::runif(2 * draws)^(-1 / 3) - 1), ncol = 2)
+  d <- lomax_pairs(draws)
   onset <- removal[col(d)] - d
-  infection <- onset - l
-  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
-  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
-  later <- pick(infection, 3 - first)
-  possible <- pick(onset, first) < later & later <= removal[first]
-  pressure <- 0
-  for (i in 1:2) {
-    for (k in 1:2) {
-      pressure <- pressure + pmin(removal[i], infection[, k]) -
-        pmin(onset[, i], infection[, k])
-    }
-    pressure <- pressure + (population - 2) * (removal[i] - onset[, i])
-  }
-  proposal <- 1.5 * (1 + d[, 1] / 2)^-4 * 1.5 * (1 + d[, 2] / 2)^-4
-  w <- ifelse(possible, (4 + pressure)^-3 * (3 + d[, 1] + d[, 2])^-5 /
-                proposal, 0)
-  w <- w / sum(w)
+  terms <- two_case_terms(removal, onset, onset - l, population)
+  proposal <- lomax_density(d[, 1]) * lomax_density(d[, 2])
+  w <- ifelse(terms$possible, (4 + terms$pressure)^-3 *
+                (3 + d[, 1] + d[, 2])^-5 / proposal, 0)
   x <- cbind(d1 = d[, 1], d2 = d[, 2], l1 = l[, 1], l2 = l[, 2],
-             beta = 3 / (4 + pressure))
+             beta = 3 / (4 + terms$pressure))
+  weighted_means(w, x)
+}
+
+# Draws of (n x 2) periods from the Lomax law of density
+# 1.5 (1 + x / 2)^-4, heavier-tailed than the periods' posteriors.
+lomax_pairs <- function(draws) {
+  matrix(2 * (stats::runif(2 * draws)^(-1 / 3) - 1), ncol = 2)
+}
+lomax_density <- function(x) 1.5 * (1 + x / 2)^-4
+
+# Self-normalised importance sampling means of the columns of x, with
+# their Monte Carlo errors.
+weighted_means <- function(w, x) {
+  w <- w / sum(w)
   mean <- colSums(w * x)
-  # Monte Carlo error of a self-normalised importance sampling mean.
   se <- sqrt(colSums(w^2 * sweep(x, 2, mean)^2))
   list(mean = mean, se = se)
+}
+
+# The chains' means of the two cases' periods and of the rates that
+# `exact` (from the importance samplers above) holds agree with it within
+# four standard errors of the difference.
+expect_two_case_means <- function(fit, removal, exact) {
+  lat <- fit$latency_draws
+  rates <- setdiff(names(exact$mean), c("d1", "d2", "l1", "l2"))
+  d <- cbind(d1 = removal[1] - lat[, 1], d2 = removal[2] - lat[, 2],
+             l1 = lat[, 1] - fit$infection_draws[, 1],
+             l2 = lat[, 2] - fit$infection_draws[, 2],
+             as.matrix(fit$chains)[, rates, drop = FALSE])
+  se <- apply(d, 2, sd) / sqrt(coda::effectiveSize(coda::mcmc(d)))
+  z <- (colMeans(d) - exact$mean) / sqrt(se^2 + exact$se^2)
+  expect_true(all(abs(z) < 4), info = paste(names(z), signif(z, 3),
+                                            collapse = "; "))
 }
 
 test_that("two-case posterior means with latent periods match importance sampling", {
@@ -160,15 +184,7 @@ test_that("two-case posterior means with latent periods match importance samplin
                                  removal_rate = c(3, 3)),
                    iterations = 60000, burn_in = 1000, keep_times = TRUE,
                    seed = 4)
-  lat <- fit$latency_draws
-  d <- cbind(d1 = removal[1] - lat[, 1], d2 = removal[2] - lat[, 2],
-             l1 = lat[, 1] - fit$infection_draws[, 1],
-             l2 = lat[, 2] - fit$infection_draws[, 2],
-             beta = as.matrix(fit$chains)[, "beta"])
-  se <- apply(d, 2, sd) / sqrt(coda::effectiveSize(coda::mcmc(d)))
-  z <- (colMeans(d) - exact$mean) / sqrt(se^2 + exact$se^2)
-  expect_true(all(abs(z) < 4), info = paste(names(z), signif(z, 3),
-                                            collapse = "; "))
+  expect_two_case_means(fit, removal, exact)
   # Every kind of move had its say.
   expect_true(all(fit$moves["accepted", 1:5] > 1000))
 })
@@ -178,37 +194,21 @@ test_that("two-case posterior means with latent periods match importance samplin
 # The trade moves then carry the rates along the ridge between latent and
 # infectious time; their errors would show in the latent means.
 two_case_free_latent_posterior <- function(removal, population, draws) {
-  lomax <- function() matrix(2 * (stats::runif(2 * draws)^(-1 / 3) - 1),
-                             ncol = 2)
-  lomax_density <- function(x) 1.5 * (1 + x / 2)^-4
-  l <- lomax()
-  d <- lomax()
+  l <- lomax_pairs(draws)
+  d <- lomax_pairs(draws)
   onset <- removal[col(d)] - d
-  infection <- onset - l
-  first <- ifelse(infection[, 1] <= infection[, 2], 1, 2)
-  pick <- function(x, k) x[cbind(seq_len(nrow(x)), k)]
-  later <- pick(infection, 3 - first)
-  possible <- pick(onset, first) < later & later <= removal[first]
-  pressure <- 0
-  for (i in 1:2) {
-    for (k in 1:2) {
-      pressure <- pressure + pmin(removal[i], infection[, k]) -
-        pmin(onset[, i], infection[, k])
-    }
-    pressure <- pressure + (population - 2) * (removal[i] - onset[, i])
-  }
+  terms <- two_case_terms(removal, onset, onset - l, population)
   proposal <- lomax_density(d[, 1]) * lomax_density(d[, 2]) *
     lomax_density(l[, 1]) * lomax_density(l[, 2])
-  w <- ifelse(possible, (4 + pressure)^-3 * (3 + d[, 1] + d[, 2])^-5 *
-                (2 + l[, 1] + l[, 2])^-6 / proposal, 0)
-  w <- w / sum(w)
+  w <- ifelse(terms$possible, (4 + terms$pressure)^-3 *
+                (3 + d[, 1] + d[, 2])^-5 * (2 + l[, 1] + l[, 2])^-6 /
+                proposal, 0)
   # The rates by their conditional means given the periods.
   x <- cbind(d1 = d[, 1], d2 = d[, 2], l1 = l[, 1], l2 = l[, 2],
-             beta = 3 / (4 + pressure), delta = 6 / (2 + l[, 1] + l[, 2]),
+             beta = 3 / (4 + terms$pressure),
+             delta = 6 / (2 + l[, 1] + l[, 2]),
              gamma = 5 / (3 + d[, 1] + d[, 2]))
-  mean <- colSums(w * x)
-  se <- sqrt(colSums(w^2 * sweep(x, 2, mean)^2))
-  list(mean = mean, se = se)
+  weighted_means(w, x)
 }
 
 test_that("two-case posterior means with the latent rate estimated match importance sampling", {
@@ -221,16 +221,7 @@ test_that("two-case posterior means with the latent rate estimated match importa
                                  latent_rate = c(4, 2)),
                    iterations = 60000, burn_in = 1000, keep_times = TRUE,
                    seed = 4)
-  lat <- fit$latency_draws
-  m <- as.matrix(fit$chains)
-  d <- cbind(d1 = removal[1] - lat[, 1], d2 = removal[2] - lat[, 2],
-             l1 = lat[, 1] - fit$infection_draws[, 1],
-             l2 = lat[, 2] - fit$infection_draws[, 2],
-             beta = m[, "beta"], delta = m[, "delta"], gamma = m[, "gamma"])
-  se <- apply(d, 2, sd) / sqrt(coda::effectiveSize(coda::mcmc(d)))
-  z <- (colMeans(d) - exact$mean) / sqrt(se^2 + exact$se^2)
-  expect_true(all(abs(z) < 4), info = paste(names(z), signif(z, 3),
-                                            collapse = "; "))
+  expect_two_case_means(fit, removal, exact)
   expect_gt(fit$moves["accepted", "trade"], 1000)
 })
 
