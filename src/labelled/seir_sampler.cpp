@@ -241,22 +241,16 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
     SeirTerms terms = seir_terms_from_scratch(new_infections, new_onsets,
                                               removals, index_.population());
     if (!terms.feasible()) return;
-    /* beta follows the pressure, beta' = beta P / P': the infection part
-     * of the likelihood then changes only through the counts and
-     * (P / P')^(n - 1), and the Jacobian gains P / P'. */
-    const SeirTerms now = index_.terms();
-    const double beta = beta_ * now.pressure / terms.pressure;
     /* For the window move the ratio of the counts cancels against the
      * chances of choosing the same infectors again, 1 / c_j either way. */
-    const double counts = kind == ScaledPeriods::windows
-                              ? 0.0
-                              : terms.sum_log_counts - now.sum_log_counts;
-    double log_ratio = log_jacobian + counts +
-                       n * std::log(now.pressure / terms.pressure) +
-                       log_gamma_prior(beta, priors_.beta) -
-                       log_gamma_prior(beta_, priors_.beta) +
-                       log_gamma_prior(period.rate, priors_.rate) -
-                       log_gamma_prior(period_.rate, priors_.rate);
+    const double counts =
+        kind == ScaledPeriods::windows
+            ? 0.0
+            : terms.sum_log_counts - index_.terms().sum_log_counts;
+    double log_ratio = log_jacobian + counts;
+    const double beta = follow_pressure(terms, log_ratio);
+    log_ratio = log_ratio + log_gamma_prior(period.rate, priors_.rate) -
+                log_gamma_prior(period_.rate, priors_.rate);
     if (options_.latent_estimated) {
         log_ratio += log_gamma_prior(latent.rate, priors_.latent_rate) -
                      log_gamma_prior(latent_.rate, priors_.latent_rate);
@@ -269,12 +263,34 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             period_.log_density(removals[c] - onsets[c]);
     }
     if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
-    index_ = SeirEventIndex(new_infections, new_onsets, removals,
+    adopt(new_infections, new_onsets, beta, latent, period);
+    accepted_[2 + k]++;
+}
+
+double SeirSampler::follow_pressure(const SeirTerms &proposed,
+                                    double &log_ratio) const
+{
+    const double pressure = index_.terms().pressure;
+    const double beta = beta_ * pressure / proposed.pressure;
+    log_ratio = log_ratio +
+                index_.cases() * std::log(pressure / proposed.pressure) +
+                log_gamma_prior(beta, priors_.beta) -
+                log_gamma_prior(beta_, priors_.beta);
+    return beta;
+}
+
+void SeirSampler::adopt(const std::vector<double> &infections,
+                        const std::vector<double> &onsets, double beta,
+                        const LatentDistribution &latent,
+                        const PeriodDistribution &period)
+{
+    /* Built before it replaces the index, whose times may be the ones
+     * passed. */
+    index_ = SeirEventIndex(infections, onsets, index_.removal_times(),
                             index_.population());
     beta_ = beta;
     latent_ = latent;
     period_ = period;
-    accepted_[2 + k]++;
 }
 
 void SeirSampler::trade_move(double sigma, RandomSource &random)
@@ -313,22 +329,18 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
     SeirTerms terms = seir_terms_from_scratch(infections, new_onsets,
                                               removals, index_.population());
     if (!terms.feasible()) return;
-    const SeirTerms now = index_.terms();
-    const double beta = beta_ * now.pressure / terms.pressure;
-    log_ratio += terms.sum_log_counts - now.sum_log_counts +
-                 n * std::log(now.pressure / terms.pressure) +
-                 log_gamma_prior(beta, priors_.beta) -
-                 log_gamma_prior(beta_, priors_.beta) +
-                 log_gamma_prior(new_delta, priors_.latent_rate) -
-                 log_gamma_prior(delta, priors_.latent_rate) +
-                 log_gamma_prior(new_gamma, priors_.rate) -
-                 log_gamma_prior(gamma, priors_.rate);
+    log_ratio = log_ratio + terms.sum_log_counts - index_.terms().sum_log_counts;
+    const double beta = follow_pressure(terms, log_ratio);
+    log_ratio = log_ratio + log_gamma_prior(new_delta, priors_.latent_rate) -
+                log_gamma_prior(delta, priors_.latent_rate) +
+                log_gamma_prior(new_gamma, priors_.rate) -
+                log_gamma_prior(gamma, priors_.rate);
     if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
-    index_ = SeirEventIndex(infections, new_onsets, removals,
-                            index_.population());
-    beta_ = beta;
-    latent_.rate = new_delta;
-    period_.rate = new_gamma;
+    LatentDistribution latent = latent_;
+    PeriodDistribution period = period_;
+    latent.rate = new_delta;
+    period.rate = new_gamma;
+    adopt(infections, new_onsets, beta, latent, period);
     accepted_[6]++;
 }
 

@@ -130,6 +130,17 @@ private:
                                infectious = 3 };
     void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
     void trade_move(double sigma, RandomSource &random);
+    /* beta following the pressure of a proposed history, beta' = beta P /
+     * P': the infection part of the likelihood then changes only through
+     * the counts and (P / P')^(n - 1), and the Jacobian gains P / P'.
+     * Adds n log(P / P') and the ratio of beta's prior to log_ratio;
+     * returns beta'. */
+    double follow_pressure(const SeirTerms &proposed, double &log_ratio) const;
+    /* Makes an accepted proposal of a global move the state. */
+    void adopt(const std::vector<double> &infections,
+               const std::vector<double> &onsets, double beta,
+               const LatentDistribution &latent,
+               const PeriodDistribution &period);
     /* For each case one of the cases infectious just before its
      * infection, chosen uniformly (-1 for the index case). */
     std::vector<int> random_infectors(RandomSource &random) const;
