@@ -254,7 +254,7 @@ static int removals_below(const double *rem, int n, double x, int *tied)
 /* Moving one infection (k >= 1) between its neighbours changes the counts
  * only between its old and its new time, lo < hi, where no other infection
  * lies. With S_b and I_b the counts without it (S_b fixed there, I_b
- * falling at each removal), an infection at lo puts (S_b - 1, I_b + 1) in
+ * falling at each removal), an infection at lo sets (S_b - 1, I_b + 1) in
  * force on (lo, hi), one at hi leaves (S_b, I_b): the pressure differs by
  * the integral of I_b - S_b + 1, and only the removals inside and the
  * infection itself score other counts. */
