@@ -36,6 +36,28 @@ double PeriodDistribution::draw(RandomSource &random) const
     return 0;
 }
 
+double PeriodDistribution::log_density_sum(const std::vector<double> &d) const
+{
+    const double n = static_cast<double>(d.size());
+    double sum = 0, sum_log = 0;
+    for (double dj : d) {
+        if (!(dj > 0)) return -std::numeric_limits<double>::infinity();
+        sum += rate_statistic(dj);
+        if (family != PeriodFamily::exponential) sum_log += std::log(dj);
+    }
+    switch (family) {
+    case PeriodFamily::exponential:
+        return n * std::log(rate) - rate * sum;
+    case PeriodFamily::gamma:
+        return n * (shape * std::log(rate) - std::lgamma(shape)) +
+               (shape - 1) * sum_log - rate * sum;
+    case PeriodFamily::weibull:
+        return n * (std::log(shape) + std::log(rate)) + (shape - 1) * sum_log -
+               rate * sum;
+    }
+    return -std::numeric_limits<double>::infinity();
+}
+
 double PeriodDistribution::rate_statistic(double d) const
 {
     return family == PeriodFamily::weibull ? std::pow(d, shape) : d;

@@ -6,6 +6,8 @@
 #ifndef CONTAGIUM_LABELLED_PERIOD_DISTRIBUTION_H
 #define CONTAGIUM_LABELLED_PERIOD_DISTRIBUTION_H
 
+#include <vector>
+
 #include "random_source.h"
 
 namespace contagium {
@@ -20,6 +22,9 @@ struct PeriodDistribution {
 
     /* Log density at d > 0; -infinity for d <= 0. */
     double log_density(double d) const;
+    /* The sum of log_density over the periods d, its constants computed
+     * once. */
+    double log_density_sum(const std::vector<double> &d) const;
     /* One period drawn from the distribution. */
     double draw(RandomSource &random) const;
     /* The statistic of the rate's gamma full conditional: d (exponential,

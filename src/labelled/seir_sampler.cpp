@@ -36,7 +36,9 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
                          LatentDistribution latent, PeriodDistribution period,
                          SeirPriors priors, SeirMoveOptions options)
     : index_(infections, onsets, removals, population), beta_(beta),
-      latent_(latent), period_(period), priors_(priors), options_(options),
+      latent_(latent), period_(period), priors_(priors),
+      beta_marginal_(priors.beta, static_cast<int>(infections.size())),
+      options_(options),
       trades_(options.latent_estimated &&
               latent.family == LatentFamily::exponential &&
               period.family == PeriodFamily::exponential)
@@ -68,9 +70,8 @@ double SeirSampler::log_likelihood() const
 
 void SeirSampler::update_beta(RandomSource &random)
 {
-    const int n = index_.cases();
-    beta_ = random.gamma(priors_.beta.shape + n - 1,
-                         priors_.beta.rate + index_.terms().pressure);
+    beta_ = random.gamma(beta_marginal_.shape(),
+                         beta_marginal_.rate(index_.terms().pressure));
 }
 
 void SeirSampler::update_latent(RandomSource &random, ShapeStep &shape_step)
@@ -139,8 +140,9 @@ void SeirSampler::move_case(int c, RandomSource &random)
                                 ? index_.evaluate_infection(c, infection)
                                 : index_.evaluate_onset(c, onset);
     const double log_ratio =
-        first.log_count_change + second.log_count_change -
-        beta_ * (first.pressure_change + second.pressure_change);
+        first.log_count_change + second.log_count_change +
+        beta_marginal_.log_ratio(
+            before.pressure, first.pressure_change + second.pressure_change);
     if (index_.feasible_after(second) && accept(log_ratio, random)) {
         index_.apply(second);
         accepted_[0]++;
@@ -159,7 +161,9 @@ void SeirSampler::move_latent(int c, RandomSource &random)
     if (!(infection < onset)) return;
     SeirMoveEffect effect = index_.evaluate_infection(c, infection);
     if (!index_.feasible_after(effect)) return;
-    if (accept(effect.log_count_change - beta_ * effect.pressure_change,
+    if (accept(effect.log_count_change +
+                   beta_marginal_.log_ratio(index_.terms().pressure,
+                                            effect.pressure_change),
                random)) {
         index_.apply(effect);
         accepted_[1]++;
@@ -397,7 +401,6 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
     } else {
         scale_move(ScaledPeriods::infectious, step(), random);
     }
-    update_beta(random);
     update_latent(random, shape_step);
     update_period(random, shape_step);
     const int n = index_.cases();
@@ -413,6 +416,8 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
         for (int m = 0; m < moves; m++) move(random.index(n));
     }
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
+    /* After the moves of the times, which leave beta behind. */
+    update_beta(random);
 }
 
 }  // namespace labelled

@@ -2,19 +2,19 @@
  * The labelled-history sampler for SEIR epidemics. One iteration
  *   - tries the scale moves below and, with exponential latent and
  *     infectious periods and both rates estimated, trade moves;
- *   - draws beta from Gamma(a + n - 1, b + P);
  *   - when the latent distribution is estimated: its shape (gamma latent
  *     periods; rate integrated out, see shape_density.h) and then its rate
  *     from Gamma(a + n k, b + sum L_j), k = 1 for exponential periods;
  *   - the infectious period's shape (gamma, Weibull) and rate, as in SIR;
  *   - then, for every case in turn (or a random choice of a fraction of
  *     them), a joint move and, unless the latent period is fixed, a
- *     latent move.
+ *     latent move, both with beta integrated out (beta_marginal.h);
+ *   - last draws beta from Gamma(a + n - 1, b + P).
  * The joint move is an independence proposal of both periods from their
  * current distributions, L' ~ f_L and D' ~ f_I, onset M' = R - D' and
  * infection I' = M' - L'. Its density f_L(L') f_I(D') cancels the case's
- * own period terms, so it is accepted with the ratio of the rest,
- * exp(change in sum log c - beta * change in P). The latent move keeps the
+ * own period terms, so it is accepted with the ratio of the rest: the
+ * counts' and, beta integrated out, ((b + P) / (b + P'))^(a + n - 1). The latent move keeps the
  * onset (and so the infectious period) and proposes L' ~ f_L, I' = M - L':
  * f_L cancels again, f_I(R - M) does not change, and the same ratio
  * decides. A proposal that leaves an infection after the earliest without
@@ -71,6 +71,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "beta_marginal.h"
 #include "latent_distribution.h"
 #include "period_distribution.h"
 #include "random_source.h"
@@ -151,6 +152,7 @@ private:
     LatentDistribution latent_;
     PeriodDistribution period_;
     SeirPriors priors_;
+    BetaMarginal beta_marginal_;
     SeirMoveOptions options_;
     /* Trade moves apply: exponential latent and infectious periods, both
      * rates estimated. */

@@ -22,7 +22,9 @@ SirSampler::SirSampler(const std::vector<double> &infections,
                        PeriodDistribution period, SirPriors priors,
                        SirMoveOptions options)
     : index_(infections, removals, population), beta_(beta),
-      period_(period), priors_(priors), options_(options),
+      period_(period), priors_(priors),
+      beta_marginal_(priors.beta, static_cast<int>(infections.size())),
+      options_(options),
       shape_move_(priors.shape, priors.rate, SHAPE_DOMAIN, SHAPE_STEP),
       scale_move_(priors.beta, priors.rate, SCALE_STEP)
 {
@@ -51,20 +53,14 @@ std::vector<double> SirSampler::periods() const
 
 double SirSampler::log_likelihood() const
 {
-    const int n = index_.cases();
-    double value = sir_infection_loglik(index_.terms(), n, beta_);
-    for (int c = 0; c < n; c++) {
-        value += period_.log_density(index_.removal_time(c) -
-                                     index_.infection_time(c));
-    }
-    return value;
+    return sir_infection_loglik(index_.terms(), index_.cases(), beta_) +
+           period_.log_density_sum(periods());
 }
 
 void SirSampler::update_beta(RandomSource &random)
 {
-    const int n = index_.cases();
-    beta_ = random.gamma(priors_.beta.shape + n - 1,
-                         priors_.beta.rate + index_.terms().pressure);
+    beta_ = random.gamma(beta_marginal_.shape(),
+                         beta_marginal_.rate(index_.terms().pressure));
 }
 
 void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
@@ -88,7 +84,8 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
 
 /* An independence proposal: the case's period drawn afresh from the
  * current period distribution. Its density cancels against the period
- * term of the likelihood, leaving the infection terms in the ratio. */
+ * term of the likelihood, leaving the infection terms, beta integrated
+ * out, in the ratio. */
 void SirSampler::move_case(int c, RandomSource &random)
 {
     proposals_++;
@@ -96,8 +93,10 @@ void SirSampler::move_case(int c, RandomSource &random)
     if (!(t < index_.removal_time(c))) return;  /* a period rounded to 0 */
     SirMoveEffect effect = index_.evaluate(c, t);
     if (!effect.feasible(index_.terms().zero_counts)) return;
-    double log_ratio = effect.log_count_change -
-                       beta_ * effect.pressure_change;
+    double log_ratio =
+        effect.log_count_change +
+        beta_marginal_.log_ratio(index_.terms().pressure,
+                                 effect.pressure_change);
     if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
         index_.apply(effect);
         accepted_++;
@@ -106,7 +105,6 @@ void SirSampler::move_case(int c, RandomSource &random)
 
 void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
-    update_beta(random);
     update_period(random, shape_step);
     if (options_.update_times &&
         scale_move_(index_, beta_, period_, random)) {
@@ -122,6 +120,8 @@ void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
         }
     }
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
+    /* After the moves of the times, which leave beta behind. */
+    update_beta(random);
 }
 
 }  // namespace labelled

@@ -1,13 +1,14 @@
 /*
  * The labelled-history sampler for SIR epidemics. One iteration draws
- * beta from its gamma full conditional, the period shape (gamma and
- * Weibull periods; rate integrated out, see shape_density.h) and then the
- * period rate from their full conditionals, and then moves infection times
- * by independence proposals (SirSampler::move_case): every case in turn, or a random choice of a given
- * fraction of the cases. Gamma and Weibull periods also get a joint move of
- * the shape, the rate and all periods (shape_move.h), and every family a
- * joint move of beta, the rate and all periods (scale_move.h), each
- * iteration.
+ * the period shape (gamma and Weibull periods; rate integrated out, see
+ * shape_density.h) and then the period rate from their full conditionals,
+ * moves infection times by independence proposals (SirSampler::move_case)
+ * with beta integrated out (beta_marginal.h): every case in turn, or a
+ * random choice of a given fraction of the cases, and last draws beta from
+ * its gamma full conditional. Gamma and Weibull periods also get a joint
+ * move of the shape, the rate and all periods (shape_move.h), and every
+ * family a joint move of beta, the rate and all periods (scale_move.h),
+ * each iteration.
  *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "beta_marginal.h"
 #include "period_distribution.h"
 #include "random_source.h"
 #include "shape_density.h"
@@ -73,6 +75,7 @@ private:
     double beta_;
     PeriodDistribution period_;
     SirPriors priors_;
+    BetaMarginal beta_marginal_;
     SirMoveOptions options_;
     ShapeMove shape_move_;
     ScaleMove scale_move_;
