@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <R.h>
@@ -15,6 +16,7 @@
 
 #include "labelled/gamma_tails.h"
 #include "labelled/movable_times.h"
+#include "labelled/nearly_sorted.h"
 #include "labelled/random_source.h"
 #include "labelled/shape_move.h"
 #include "labelled/sir_sampler.h"
@@ -145,6 +147,32 @@ context("labelled engine: movable times")
             expect_true(times.time_at(p) == t[c]);
             expect_true(times.position_of(c) == p);
             expect_true(times.value_at(p) == c);
+        }
+    }
+}
+
+context("labelled engine: sorting nearly sorted times")
+{
+    test_that("the result is std::sort's, within the budget and past it")
+    {
+        MtRandom random(11);
+        /* (times nudged a little, far out of order, reversed) x (a budget
+         * that holds, one that runs out at once) */
+        for (int kind = 0; kind < 3; kind++) {
+            for (std::size_t budget : {std::size_t(100000), std::size_t(3)}) {
+                const int n = 200;
+                std::vector<std::pair<double, int>> v(n);
+                for (int c = 0; c < n; c++) {
+                    double t = kind == 0 ? c + 3 * random.uniform()
+                             : kind == 1 ? 50 * random.uniform()
+                                         : n - c;
+                    v[c] = {std::floor(t), c};  /* tied times, distinct cases */
+                }
+                std::vector<std::pair<double, int>> expected = v;
+                std::sort(expected.begin(), expected.end());
+                sort_nearly_sorted(v, budget);
+                expect_true(v == expected);
+            }
         }
     }
 }

@@ -62,22 +62,24 @@ void MovableTimes::add_to_values(int first, int last, int skip, int step)
 
 void MovableTimes::move(int c, int from, double t, int v)
 {
-    int to = others_before(c, t);
-    if (to > from) {
-        std::rotate(times_.begin() + from, times_.begin() + from + 1,
-                    times_.begin() + to + 1);
-        std::rotate(label_.begin() + from, label_.begin() + from + 1,
-                    label_.begin() + to + 1);
-        std::rotate(value_.begin() + from, value_.begin() + from + 1,
-                    value_.begin() + to + 1);
-    } else if (to < from) {
-        std::rotate(times_.begin() + to, times_.begin() + from,
-                    times_.begin() + from + 1);
-        std::rotate(label_.begin() + to, label_.begin() + from,
-                    label_.begin() + from + 1);
-        std::rotate(value_.begin() + to, value_.begin() + from,
-                    value_.begin() + from + 1);
+    move_to(c, from, others_before(c, t), t, v);
+}
+
+void MovableTimes::move_to(int c, int from, int to, double t, int v)
+{
+    /* The entries between the two positions shift by one place towards
+     * `from`, the three arrays in one pass. */
+    for (int p = from; p < to; p++) {
+        times_[p] = times_[p + 1];
+        label_[p] = label_[p + 1];
+        value_[p] = value_[p + 1];
     }
+    for (int p = from; p > to; p--) {
+        times_[p] = times_[p - 1];
+        label_[p] = label_[p - 1];
+        value_[p] = value_[p - 1];
+    }
+    label_[to] = c;
     times_[to] = t;
     value_[to] = v;
     time_of_case_[c] = t;

@@ -9,7 +9,7 @@
  * is times_[p] and value_[p] its integer; time_of_case_[label_[p]] ==
  * times_[p]. A case's position is found by binary search on its time, so
  * a move only shifts the entries between the old and the new position by
- * one place (std::rotate): O(log n + the number of times between the two),
+ * one place: O(log n + the number of times between the two),
  * never a full sort.
  */
 #ifndef CONTAGIUM_LABELLED_MOVABLE_TIMES_H
@@ -52,10 +52,18 @@ public:
     int count_at_or_before(double t) const;
     /* Number of times of cases other than c strictly before t. */
     int others_before(int c, double t) const;
+    /* From p = count_before(t), count_at_or_before(t): p moved past the
+     * times equal to t. */
+    int end_of_ties(int p, double t) const {
+        while (p < size() && times_[p] == t) p++;
+        return p;
+    }
 
     /* Moves case c, at position `from`, to time t with the integer v; its
      * new position is others_before(c, t). */
     void move(int c, int from, double t, int v);
+    /* The same with the new position known. */
+    void move_to(int c, int from, int to, double t, int v);
 
     /* Times indexed by case. */
     const std::vector<double> &by_case() const { return time_of_case_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nearly_sorted.h"
+
 namespace contagium {
 namespace labelled {
 
@@ -26,8 +28,13 @@ SirEventIndex::Candidate SirEventIndex::candidate(
     const int n = cases();
     Candidate out;
     out.order.resize(n);
-    for (int c = 0; c < n; c++) out.order[c] = {infections[c], c};
-    std::sort(out.order.begin(), out.order.end());
+    /* In the current order of the infections, which the candidates of
+     * the joint moves keep nearly. */
+    for (int p = 0; p < n; p++) {
+        const int c = infections_.case_at(p);
+        out.order[p] = {infections[c], c};
+    }
+    sort_nearly_sorted(out.order, 8 * static_cast<std::size_t>(n) + 64);
     out.counts.assign(n, 0);
     out.terms = SirTerms{0.0, 0.0, 0, true};
     for (int c = 0; c < n; c++) {
@@ -101,10 +108,15 @@ SirMoveEffect SirEventIndex::evaluate(int c, double t) const
     const bool earlier = t < a;
     const double lo = earlier ? t : a, hi = earlier ? a : t;
 
-    /* Other infections in (lo, hi]: positions first .. last - 1 but c's. */
-    const int first = infections_.count_at_or_before(lo);
-    const int last = infections_.count_at_or_before(hi);
+    /* Other infections in (lo, hi]: positions first .. last - 1 but c's.
+     * One search for each of the two times, one for the removals at t and
+     * one for those at a; ties are stepped over. */
     const int own = infections_.position_of(c);
+    const int a_end = infections_.end_of_ties(own + 1, a);
+    const int t_before = infections_.count_before(t);
+    const int t_end = infections_.end_of_ties(t_before, t);
+    const int first = earlier ? t_end : a_end;
+    const int last = earlier ? a_end : t_end;
     const int others_at_or_before_lo = first - (earlier ? 0 : 1);
 
     const double *times = infections_.times_data();
@@ -131,29 +143,33 @@ SirMoveEffect SirEventIndex::evaluate(int c, double t) const
     /* integral over [lo, hi] of (N - 1 - 2 A(t) + B(t)) dt */
     const double width = hi - lo;
     double infection_integral = others_at_or_before_lo * width + later_sum;
-    double integral = (population_ - 1) * width - 2 * infection_integral +
-                      removals_.integral_of_count(lo, hi);
+    const int removals_before_t = removals_.count_before(t);
+    const int removals_to_t = removals_.end_of_ties(removals_before_t, t);
+    const int removals_to_a = removals_.count_at_or_before(a);
+    double integral =
+        (population_ - 1) * width - 2 * infection_integral +
+        removals_.integral_of_count(
+            lo, hi, earlier ? removals_to_t : removals_to_a,
+            earlier ? removals_to_a : removals_to_t);
 
     int old_count = counts[own];
-    int new_count = infections_.others_before(c, t) -
-                    removals_.count_before(t);
+    const int to = t_before - (a < t ? 1 : 0);  /* others before t */
+    int new_count = to - removals_before_t;
     log_change += log_count(new_count) - log_count(old_count);
     zero_change += (new_count == 0) - (old_count == 0);
 
     return SirMoveEffect{c, own, t, earlier ? integral : -integral,
-                         log_change, zero_change, new_count};
+                         log_change, zero_change, new_count,
+                         first, last, to};
 }
 
 void SirEventIndex::apply(const SirMoveEffect &effect)
 {
     const int c = effect.moved_case, own = effect.position;
-    const double a = infections_.time_of(c), t = effect.time;
-    const bool earlier = t < a;
-    const double lo = earlier ? t : a, hi = earlier ? a : t;
-    const int first = infections_.count_at_or_before(lo);
-    const int last = infections_.count_at_or_before(hi);
-    infections_.add_to_values(first, last, own, earlier ? 1 : -1);
-    infections_.move(c, own, t, effect.new_count);
+    const bool earlier = effect.time < infections_.time_of(c);
+    infections_.add_to_values(effect.first, effect.last, own,
+                              earlier ? 1 : -1);
+    infections_.move_to(c, own, effect.to, effect.time, effect.new_count);
     pressure_ += effect.pressure_change;
     sum_log_counts_ += effect.log_count_change;
     zero_counts_ += effect.zero_count_change;

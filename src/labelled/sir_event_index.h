@@ -41,6 +41,11 @@ struct SirMoveEffect {
     double log_count_change; /* change in the sum of log c_j over c_j > 0 */
     int zero_count_change;
     int new_count;           /* the moved case's count at its new time */
+    /* Positions for apply(): infections at or before min(old, new) and
+     * max(old, new), and the moved case's new position. */
+    int first;
+    int last;
+    int to;
 
     bool feasible(int zero_counts) const {
         return zero_counts + zero_count_change == 1;

@@ -30,8 +30,13 @@ int StaticTimes::count_at_or_before(double t) const
 
 double StaticTimes::integral_of_count(double lo, double hi) const
 {
-    int first = count_at_or_before(lo);
-    int last = count_at_or_before(hi);
+    return integral_of_count(lo, hi, count_at_or_before(lo),
+                             count_at_or_before(hi));
+}
+
+double StaticTimes::integral_of_count(double lo, double hi, int first,
+                                      int last) const
+{
     /* Each time s in (lo, hi] counts from s to hi. */
     return first * (hi - lo) + (last - first) * hi -
            (prefix_[last] - prefix_[first]);

@@ -19,8 +19,16 @@ public:
     /* Number of times strictly before t, and at or before t. */
     int count_before(double t) const;
     int count_at_or_before(double t) const;
-    /* The integral over [lo, hi] of the number of times at or before s. */
+    /* From m = count_before(t), count_at_or_before(t): m moved past the
+     * times equal to t. */
+    int end_of_ties(int m, double t) const {
+        while (m < size() && sorted_[m] == t) m++;
+        return m;
+    }
+    /* The integral over [lo, hi] of the number of times at or before s;
+     * first and last are count_at_or_before(lo) and (hi) when known. */
     double integral_of_count(double lo, double hi) const;
+    double integral_of_count(double lo, double hi, int first, int last) const;
 
 private:
     std::vector<double> sorted_;
