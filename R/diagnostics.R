@@ -7,13 +7,17 @@ summarised_variables <- function(fit) {
   c(coda::varnames(chain_list(fit)), "R0")
 }
 
-fit_diagnostics <- function(fit, draws = fit_draws_array(fit)) {
+fit_diagnostics <- function(fit, draws = fit_draws_array(fit),
+                            measures = c("rhat", "ess_bulk", "ess_tail")) {
   variables <- summarised_variables(fit)
-  t(vapply(variables, function(name) {
+  measure <- list(rhat = posterior::rhat, ess_bulk = posterior::ess_bulk,
+                  ess_tail = posterior::ess_tail)[measures]
+  values <- vapply(variables, function(name) {
     x <- matrix(draws[, , name], nrow = dim(draws)[1])
-    c(rhat = posterior::rhat(x), ess_bulk = posterior::ess_bulk(x),
-      ess_tail = posterior::ess_tail(x))
-  }, numeric(3)))
+    vapply(measure, function(f) f(x), numeric(1))
+  }, numeric(length(measures)))
+  t(matrix(values, nrow = length(measures),
+           dimnames = list(measures, variables)))
 }
 
 # Thresholds of the warning: the posterior package's recommendations.
@@ -27,7 +31,8 @@ warn_convergence <- function(fit) {
   if (isFALSE(getOption("contagium.check_convergence", TRUE))) {
     return(invisible(fit))
   }
-  diagnostics <- fit_diagnostics(fit)
+  # The tail ESS, the costliest of the three, is not part of the warning.
+  diagnostics <- fit_diagnostics(fit, measures = c("rhat", "ess_bulk"))
   rhat <- diagnostics[, "rhat"]
   ess <- diagnostics[, "ess_bulk"]
   high <- names(rhat)[!is.na(rhat) & rhat > convergence_limits$rhat]
