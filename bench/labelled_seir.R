@@ -15,7 +15,11 @@ suppressPackageStartupMessages(library(contagium))
 # ESS by coda as in summary(), summed over the runs, over their total time.
 ess_per_second <- function(run) {
   runs <- lapply(1:3, function(seed) {
-    elapsed <- system.time(fit <- run(seed))[["elapsed"]]
+    # The median of three timings (the same seed gives the same chains):
+    # one timing on a shared machine varies by a fifth from run to run.
+    times <- numeric(3)
+    for (k in 1:3) times[k] <- system.time(fit <- run(seed))[["elapsed"]]
+    elapsed <- stats::median(times)
     c(ess = unname(coda::effectiveSize(fit$chains[, "beta"])),
       seconds = elapsed)
   })

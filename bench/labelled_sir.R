@@ -2,7 +2,8 @@
 # in one run:
 #   1. effective samples of beta per second on Abakaliki, priors beta ~
 #      Gamma(10, 1e4) and gamma ~ Gamma(10, 100), each engine with its
-#      default run length, and their ratio;
+#      default run length (the whole call timed, the median of three),
+#      and their ratio;
 #   2. on simulated outbreaks of about 1,000 and 10,000 cases, the time of
 #      one labelled sweep divided by the time of one from-scratch
 #      evaluation of the labelled likelihood of the same history.
@@ -16,14 +17,25 @@ elapsed <- function(expr) {
   (proc.time() - t)[["elapsed"]]
 }
 
+# The median of three timings of one call (the same seed gives the same
+# chains each time): a single timing on a shared machine varies by a
+# fifth from run to run.
+timed <- function(call) {
+  seconds <- numeric(3)
+  for (k in 1:3) seconds[k] <- elapsed(value <- call())
+  list(value = value, seconds = stats::median(seconds))
+}
+
 cat("1. ESS of beta per second on Abakaliki (3 seeds each)\n")
 priors <- list(infection_rate = c(10, 1e4), removal_rate = c(10, 100))
 rows <- list()
 for (engine in c("ordered", "labelled")) {
   for (seed in 1:3) {
-    seconds <- elapsed(fit <- sir_mcmc(abakaliki$removal_day, 119,
-                                       engine = engine, priors = priors,
-                                       chains = 1, seed = seed))
+    run <- timed(function() sir_mcmc(abakaliki$removal_day, 119,
+                                     engine = engine, priors = priors,
+                                     chains = 1, seed = seed))
+    fit <- run$value
+    seconds <- run$seconds
     ess <- coda::effectiveSize(fit$chains[, "beta"])
     rows[[length(rows) + 1]] <- data.frame(
       engine = engine, seed = seed, iterations = fit$run$iterations,
