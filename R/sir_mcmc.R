@@ -24,15 +24,17 @@
 #' the only constraints are those of a real epidemic (each case infected
 #' before its removal, every infection but the earliest finding an
 #' infective; the earliest, the index case, has a flat prior on its time).
-#' An iteration (a sweep) draws \eqn{\beta}{beta} and the period's rate
-#' from their gamma full conditionals and the shape by slice sampling
-#' within \[0.01, 100\] (with the rate integrated out), then tries a joint
-#' move of the shape, the rate and all periods at fixed period quantiles
-#' (gamma and Weibull) and a joint move of \eqn{\beta}{beta}, the rate and
-#' the time scale of all periods, and then proposes each case's infectious
-#' period afresh from the current period distribution (an independence
-#' proposal, accepted by the ratio of the infection terms; with
-#' `move_fraction` below 1, that fraction of the cases chosen at random).
+#' An iteration (a sweep) draws the period's rate from its gamma full
+#' conditional and the shape by slice sampling within \[0.01, 100\] (with
+#' the rate integrated out), tries a joint move of the shape, the rate and
+#' all periods at fixed period quantiles (gamma and Weibull) and a joint
+#' move of \eqn{\beta}{beta}, the rate and the time scale of all periods,
+#' then proposes each case's infectious period afresh from the current
+#' period distribution (an independence proposal, accepted by the ratio of
+#' the infection terms with \eqn{\beta}{beta} integrated out under its
+#' gamma prior; with `move_fraction` below 1, that fraction of the cases
+#' chosen at random), and last draws \eqn{\beta}{beta} from its gamma full
+#' conditional.
 #' Runs start from a random possible history unless `init$infection_times`
 #' gives one. `iterations`, `burn_in` and `thin` count sweeps and default
 #' to 11000, 1000 and 1.

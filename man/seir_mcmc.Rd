@@ -200,20 +200,21 @@ end of latency and removal come in that order, and every infection but
 the earliest finds an infectious case. The earliest infection is the
 index case, with a flat prior on its time (the epidemic starts with one
 case infected at an unknown time, as \code{\link[=simulate_seir]{simulate_seir()}} simulates it).
-An iteration (a sweep) draws \eqn{\beta}{beta} and the rates from their
-gamma full conditionals and the shapes by slice sampling within
-[0.01, 100] (rate integrated out); tries scale moves that stretch all
+An iteration (a sweep) tries scale moves that stretch all
 latent periods, all infectious periods, or the split of each case's time
 between the two, with the rates and \eqn{\beta}{beta} following (with
 exponential latent and infectious periods and both rates estimated, also
 moves that trade latent for infectious time, each case's time from
 infection to removal kept, carrying the two rates along the ridge the
-removal times leave between them); and
-then, for every case (or a \code{move_fraction} of them chosen at random),
-proposes its latent and infectious periods afresh from their current
-distributions (an independence proposal accepted by the ratio of the
-infection terms) and, unless the latent period is fixed, its latent
-period alone with its end of latency kept. Runs start from a random
+removal times leave between them); draws the rates from their gamma
+full conditionals and the shapes by slice sampling within [0.01, 100]
+(rate integrated out); then, for every case (or a \code{move_fraction} of
+them chosen at random), proposes its latent and infectious periods
+afresh from their current distributions (an independence proposal
+accepted by the ratio of the infection terms, \eqn{\beta}{beta}
+integrated out under its gamma prior) and, unless the latent period is
+fixed, its latent period alone with its end of latency kept; and last
+draws \eqn{\beta}{beta} from its gamma full conditional. Runs start from a random
 possible history unless \code{init} gives one. \code{iterations}, \code{burn_in} and
 \code{thin} count sweeps and default to 11000, 1000 and 1. The chains are
 \code{beta}, \code{delta} (estimated latent rate), \code{latent_shape} (gamma latent
