@@ -22,11 +22,6 @@ const double PI = 3.14159265358979323846;
  * accepted about a third of the time; on a 200-case outbreak four give
  * about twice the effective samples per second of one. */
 const int TRADE_TRIES = 4;
-
-double log_gamma_prior(double x, const GammaPrior &prior)
-{
-    return (prior.shape - 1) * std::log(x) - prior.rate * x;
-}
 }
 
 SeirSampler::SeirSampler(const std::vector<double> &infections,
@@ -253,11 +248,11 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             : terms.sum_log_counts - index_.terms().sum_log_counts;
     double log_ratio = log_jacobian + counts;
     const double beta = follow_pressure(terms, log_ratio);
-    log_ratio = log_ratio + log_gamma_prior(period.rate, priors_.rate) -
-                log_gamma_prior(period_.rate, priors_.rate);
+    log_ratio = log_ratio + priors_.rate.log_kernel(period.rate) -
+                priors_.rate.log_kernel(period_.rate);
     if (options_.latent_estimated) {
-        log_ratio += log_gamma_prior(latent.rate, priors_.latent_rate) -
-                     log_gamma_prior(latent_.rate, priors_.latent_rate);
+        log_ratio += priors_.latent_rate.log_kernel(latent.rate) -
+                     priors_.latent_rate.log_kernel(latent_.rate);
     }
     for (int c = 0; c < n; c++) {
         log_ratio +=
@@ -278,8 +273,8 @@ double SeirSampler::follow_pressure(const SeirTerms &proposed,
     const double beta = beta_ * pressure / proposed.pressure;
     log_ratio = log_ratio +
                 index_.cases() * std::log(pressure / proposed.pressure) +
-                log_gamma_prior(beta, priors_.beta) -
-                log_gamma_prior(beta_, priors_.beta);
+                priors_.beta.log_kernel(beta) -
+                priors_.beta.log_kernel(beta_);
     return beta;
 }
 
@@ -335,10 +330,10 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
     if (!terms.feasible()) return;
     log_ratio = log_ratio + terms.sum_log_counts - index_.terms().sum_log_counts;
     const double beta = follow_pressure(terms, log_ratio);
-    log_ratio = log_ratio + log_gamma_prior(new_delta, priors_.latent_rate) -
-                log_gamma_prior(delta, priors_.latent_rate) +
-                log_gamma_prior(new_gamma, priors_.rate) -
-                log_gamma_prior(gamma, priors_.rate);
+    log_ratio = log_ratio + priors_.latent_rate.log_kernel(new_delta) -
+                priors_.latent_rate.log_kernel(delta) +
+                priors_.rate.log_kernel(new_gamma) -
+                priors_.rate.log_kernel(gamma);
     if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
     LatentDistribution latent = latent_;
     PeriodDistribution period = period_;

@@ -23,8 +23,7 @@ double ShapeDensity::operator()(double a) const
 {
     if (!(a > 0)) return -std::numeric_limits<double>::infinity();
     const double n = static_cast<double>(log_periods_.size());
-    double value = (shape_prior_.shape - 1) * std::log(a) -
-                   shape_prior_.rate * a + (a - 1) * sum_log_periods_;
+    double value = shape_prior_.log_kernel(a) + (a - 1) * sum_log_periods_;
     if (family_ == PeriodFamily::gamma) {
         double posterior_shape = rate_prior_.shape + n * a;
         value += -n * std::lgamma(a) + std::lgamma(posterior_shape) -

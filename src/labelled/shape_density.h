@@ -15,6 +15,7 @@
 #ifndef CONTAGIUM_LABELLED_SHAPE_DENSITY_H
 #define CONTAGIUM_LABELLED_SHAPE_DENSITY_H
 
+#include <cmath>
 #include <vector>
 
 #include "period_distribution.h"
@@ -25,6 +26,11 @@ namespace labelled {
 struct GammaPrior {
     double shape;
     double rate;
+
+    /* log of the density at x > 0 up to its constant. */
+    double log_kernel(double x) const {
+        return (shape - 1) * std::log(x) - rate * x;
+    }
 };
 
 class ShapeDensity {

@@ -7,15 +7,6 @@
 namespace contagium {
 namespace labelled {
 
-namespace {
-
-double log_gamma_prior(GammaPrior prior, double x)
-{
-    return (prior.shape - 1) * std::log(x) - prior.rate * x;
-}
-
-}  // namespace
-
 double rate_keeping_mean(const PeriodDistribution &period, double shape)
 {
     if (period.family == PeriodFamily::gamma) {
@@ -80,10 +71,10 @@ bool ShapeMove::operator()(SirEventIndex &index, double beta,
     double log_ratio =
         (terms.sum_log_counts - now.sum_log_counts) -
         beta * (terms.pressure - now.pressure) +
-        log_gamma_prior(shape_prior_, shape) -
-        log_gamma_prior(shape_prior_, period.shape) +
-        log_gamma_prior(rate_prior_, proposal.rate) -
-        log_gamma_prior(rate_prior_, period.rate) +
+        shape_prior_.log_kernel(shape) -
+        shape_prior_.log_kernel(period.shape) +
+        rate_prior_.log_kernel(proposal.rate) -
+        rate_prior_.log_kernel(period.rate) +
         2 * (std::log(shape) - std::log(period.shape));
     if (period.family == PeriodFamily::weibull) {
         log_ratio += std::log(proposal.rate) - std::log(period.rate);
