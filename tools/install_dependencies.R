@@ -114,13 +114,30 @@ if (length(need)) {
   }
   say("installing R packages into ", lib, ": ", paste(need, collapse = " "))
   ncpus <- max(1L, min(4L, parallel::detectCores(), na.rm = TRUE))
-  try(utils::install.packages(need, lib = lib, Ncpus = ncpus,
-                              quiet = TRUE), silent = TRUE)
+  unreachable <- FALSE
+  withCallingHandlers(
+    try(utils::install.packages(need, lib = lib, Ncpus = ncpus,
+                                quiet = TRUE), silent = TRUE),
+    warning = function(w) {
+      # R's own advice for packages it cannot find is about other R
+      # versions, which misleads when the repository cannot be reached
+      if (grepl("unable to access index|cannot open URL|status was",
+                conditionMessage(w)))
+        unreachable <<- TRUE
+      else if (!grepl("not available", conditionMessage(w)))
+        say("warning: ", conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
   need <- missing_packages(need)
   if (length(need)) {
-    say("could not install these R packages (no network, or the ",
-        "configured repositories lack them): ", paste(need, collapse = ", "),
-        ". The test suite needs them; install them and run again.")
+    why <- if (unreachable) {
+      paste0("the configured repositories (", paste(repos, collapse = ", "),
+             ") cannot be reached: no network?")
+    } else {
+      "the configured repositories lack them, or they failed to build"
+    }
+    say("could not install these R packages: ", paste(need, collapse = ", "),
+        "; ", why, " The test suite needs them; install them and run again.")
     quit(status = 1)
   }
 }
