@@ -9,6 +9,7 @@
 #define CONTAGIUM_LABELLED_INFECTION_INDEX_H
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "movable_times.h"
@@ -32,6 +33,14 @@ public:
     }
     const std::vector<double> &removal_times() const {
         return removal_by_case_;
+    }
+    /* The (time, case) pairs of the infections in time order. */
+    std::vector<std::pair<double, int>> infection_order() const {
+        std::vector<std::pair<double, int>> out(cases());
+        for (int p = 0; p < cases(); p++) {
+            out[p] = {infections_.time_at(p), infections_.case_at(p)};
+        }
+        return out;
     }
 
     SirTerms terms() const {

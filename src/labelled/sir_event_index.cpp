@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "nearly_sorted.h"
 
@@ -35,10 +36,21 @@ SirEventIndex::Candidate SirEventIndex::candidate(
         out.order[p] = {infections[c], c};
     }
     sort_nearly_sorted(out.order, 8 * static_cast<std::size_t>(n) + 64);
+    return candidate_in_order(std::move(out.order));
+}
+
+SirEventIndex::Candidate SirEventIndex::candidate_in_order(
+    std::vector<std::pair<double, int>> order) const
+{
+    const int n = cases();
+    Candidate out;
+    out.order = std::move(order);
     out.counts.assign(n, 0);
     out.terms = SirTerms{0.0, 0.0, 0, true};
-    for (int c = 0; c < n; c++) {
-        if (!(infections[c] < removal_by_case_[c])) out.terms.ordered = false;
+    for (const auto &event : out.order) {
+        if (!(event.first < removal_by_case_[event.second])) {
+            out.terms.ordered = false;
+        }
     }
     /* Events in time order, an infection before a removal at the same
      * time; between events S * Inf is constant. */

@@ -73,6 +73,9 @@ public:
     };
     /* infections[j]: case j. */
     Candidate candidate(const std::vector<double> &infections) const;
+    /* The same from the (time, case) pairs already in time order. */
+    Candidate candidate_in_order(
+        std::vector<std::pair<double, int>> order) const;
     void adopt(const Candidate &candidate);
 
     /* Recomputes counts and terms from the current times, clearing the

@@ -21,7 +21,8 @@ SirSampler::SirSampler(const std::vector<double> &infections,
                        double population, double beta,
                        PeriodDistribution period, SirPriors priors,
                        SirMoveOptions options)
-    : index_(infections, removals, population), beta_(beta),
+    : index_(infections, removals, population),
+      infector_moves_(removals, population), beta_(beta),
       period_(period), priors_(priors),
       beta_marginal_(priors.beta, static_cast<int>(infections.size())),
       options_(options),
@@ -91,16 +92,27 @@ void SirSampler::move_case(int c, RandomSource &random)
     proposals_++;
     double t = index_.removal_time(c) - period_.draw(random);
     if (!(t < index_.removal_time(c))) return;  /* a period rounded to 0 */
-    SirMoveEffect effect = index_.evaluate(c, t);
-    if (!effect.feasible(index_.terms().zero_counts)) return;
-    double log_ratio =
-        effect.log_count_change +
-        beta_marginal_.log_ratio(index_.terms().pressure,
-                                 effect.pressure_change);
-    if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
-        index_.apply(effect);
-        accepted_++;
+    if (infector_moves_.move(c, t, beta_marginal_, random)) accepted_++;
+}
+
+/* The infectors are drawn afresh from the times, the cases moved with
+ * them, and the times handed back to the index (the infectors dropped). */
+void SirSampler::move_times(RandomSource &random)
+{
+    infector_moves_.start(index_, random);
+    const int n = index_.cases();
+    if (options_.move_fraction >= 1) {
+        for (int c = 0; c < n; c++) move_case(c, random);
+    } else {
+        int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
+        for (int m = 0; m < moves; m++) move_case(random.index(n), random);
     }
+    SirEventIndex::Candidate moved =
+        index_.candidate_in_order(infector_moves_.order());
+    if (!moved.terms.feasible()) {
+        throw std::logic_error("the moves of the times left an impossible history");
+    }
+    index_.adopt(moved);
 }
 
 void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
@@ -110,15 +122,7 @@ void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
         scale_move_(index_, beta_, period_, random)) {
         scale_accepted_++;
     }
-    if (options_.update_times) {
-        const int n = index_.cases();
-        if (options_.move_fraction >= 1) {
-            for (int c = 0; c < n; c++) move_case(c, random);
-        } else {
-            int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
-            for (int m = 0; m < moves; m++) move_case(random.index(n), random);
-        }
-    }
+    if (options_.update_times) move_times(random);
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
     /* After the moves of the times, which leave beta behind. */
     update_beta(random);

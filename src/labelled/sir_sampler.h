@@ -2,9 +2,10 @@
  * The labelled-history sampler for SIR epidemics. One iteration draws
  * the period shape (gamma and Weibull periods; rate integrated out, see
  * shape_density.h) and then the period rate from their full conditionals,
- * moves infection times by independence proposals (SirSampler::move_case)
- * with beta integrated out (beta_marginal.h): every case in turn, or a
- * random choice of a given fraction of the cases, and last draws beta from
+ * moves infection times by independence proposals with each case's
+ * infector drawn beside the times (infector_moves.h) and beta integrated
+ * out (beta_marginal.h): every case in turn, or a random choice of a
+ * given fraction of the cases, and last draws beta from
  * its gamma full conditional. Gamma and Weibull periods also get a joint
  * move of the shape, the rate and all periods (shape_move.h), and every
  * family a joint move of beta, the rate and all periods (scale_move.h),
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "beta_marginal.h"
+#include "infector_moves.h"
 #include "period_distribution.h"
 #include "random_source.h"
 #include "shape_density.h"
@@ -68,10 +70,12 @@ public:
 private:
     void update_beta(RandomSource &random);
     void update_period(RandomSource &random, ShapeStep &shape_step);
+    void move_times(RandomSource &random);
     void move_case(int c, RandomSource &random);
     std::vector<double> periods() const;
 
     SirEventIndex index_;
+    InfectorMoves infector_moves_;
     double beta_;
     PeriodDistribution period_;
     SirPriors priors_;

@@ -1,0 +1,225 @@
+#include "infector_moves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace contagium {
+namespace labelled {
+
+namespace {
+/* Rejection tries for an infector before the draw falls back to a scan. */
+const int INFECTOR_TRIES = 64;
+}
+
+double InfectorMoveEffect::log_choice_ratio() const
+{
+    return (new_choices > 0 ? std::log(static_cast<double>(new_choices)) : 0) -
+           (old_choices > 0 ? std::log(static_cast<double>(old_choices)) : 0);
+}
+
+InfectorMoves::InfectorMoves(const std::vector<double> &removals,
+                             double population)
+    : removal_(removals), removals_(removals), by_removal_(removals.size()),
+      population_(population),
+      tree_(std::vector<std::pair<double, int>>()),
+      infector_(removals.size(), -1), first_infectee_(removals.size(), -1),
+      next_infectee_(removals.size(), -1),
+      previous_infectee_(removals.size(), -1), index_case_(-1),
+      pressure_(0)
+{
+    std::iota(by_removal_.begin(), by_removal_.end(), 0);
+    std::stable_sort(by_removal_.begin(), by_removal_.end(),
+                     [this](int a, int b) {
+                         return removal_[a] < removal_[b];
+                     });
+}
+
+void InfectorMoves::start(const SirEventIndex &index, RandomSource &random)
+{
+    const std::vector<std::pair<double, int>> order = index.infection_order();
+    const int n = cases();
+    tree_ = RankedTimes(order);
+    pressure_ = index.terms().pressure;
+    std::fill(first_infectee_.begin(), first_infectee_.end(), -1);
+    /* The infectives as a set with O(1) insertion, removal and uniform
+     * choice, through the events in time order; infections at one time
+     * all see the infectives strictly before it. */
+    std::vector<int> infective;
+    infective.reserve(n);
+    std::vector<int> slot(n, -1);
+    int m = 0;
+    for (int p = 0; p < n;) {
+        const double t = order[p].first;
+        for (; m < n && removal_[by_removal_[m]] < t; m++) {
+            const int k = by_removal_[m];
+            const int last = infective.back();
+            infective[slot[k]] = last;
+            slot[last] = slot[k];
+            infective.pop_back();
+        }
+        int q = p;
+        for (; q < n && order[q].first == t; q++) {
+            const int j = order[q].second;
+            infector_[j] = -1;
+            if (p == 0) continue;
+            if (infective.empty()) {
+                throw std::logic_error("an infection finds no infective");
+            }
+            link(j, infective[random.index(static_cast<int>(
+                        infective.size()))]);
+        }
+        for (; p < q; p++) {
+            const int j = order[p].second;
+            slot[j] = static_cast<int>(infective.size());
+            infective.push_back(j);
+        }
+    }
+    if (n > 1 && order[1].first == order[0].first) {
+        throw std::logic_error("two cases infected first");
+    }
+    index_case_ = n > 0 ? order[0].second : -1;
+}
+
+int InfectorMoves::infectives_other_than(double a, double t) const
+{
+    return tree_.prefix(t).count - (a < t ? 1 : 0) -
+           removals_.count_before(t);
+}
+
+InfectorMoveEffect InfectorMoves::evaluate(int c, double t) const
+{
+    InfectorMoveEffect e{false, c, t, 0.0, 0, 0, -1, -1};
+    const double a = tree_.time_of(c);
+    if (!(t < removal_[c]) || t == a) return e;
+    int exempt = -1;  /* an infectee that may stay before t */
+    if (infector_[c] >= 0) {
+        const int kappa = index_case_;
+        if (t < tree_.time_of(kappa)) {
+            if (!(tree_.time_of(kappa) <= removal_[c])) return e;
+            e.adopted = kappa;
+        } else {
+            e.new_choices = infectives_other_than(a, t);
+            if (e.new_choices < 1) return e;
+        }
+        e.old_choices = infectives_other_than(a, a);
+    } else if (cases() > 1) {
+        const int second = tree_.case_at(1);
+        if (!(t < tree_.time_of(second))) {
+            if (infector_[second] != c) {
+                throw std::logic_error("the second case not infected first");
+            }
+            e.new_choices = infectives_other_than(a, t);
+            if (e.new_choices < 1) return e;
+            e.released = exempt = second;
+        }
+    }
+    for (int j = first_infectee_[c]; j >= 0; j = next_infectee_[j]) {
+        if (j != exempt && !(t < tree_.time_of(j))) return e;
+    }
+
+    /* Between the two times c is infective instead of susceptible (or the
+     * reverse): S Inf changes by S - Inf - 1 = N - 1 - 2 A + B there, A
+     * and B counting the other infections and the removals at or before.
+     */
+    const bool earlier = t < a;
+    const double lo = earlier ? t : a, hi = earlier ? a : t;
+    const double width = hi - lo;
+    const RankedTimes::Prefix at_lo = tree_.prefix(lo), at_hi = tree_.prefix(hi);
+    /* c's own time counts in at_hi when it is lo. */
+    double infection_integral = at_hi.integral(hi) - at_lo.integral(lo);
+    if (!earlier) infection_integral -= width;
+    const double integral = (population_ - 1) * width -
+                            2 * infection_integral +
+                            removals_.integral_of_count(lo, hi);
+    e.pressure_change = earlier ? integral : -integral;
+    e.feasible = true;
+    return e;
+}
+
+void InfectorMoves::apply(const InfectorMoveEffect &e, RandomSource &random)
+{
+    const int c = e.moved_case;
+    tree_.erase(c);
+    tree_.insert(c, e.time);
+    pressure_ += e.pressure_change;
+    if (infector_[c] >= 0) unlink(c);
+    if (e.adopted >= 0) {
+        link(e.adopted, c);
+        index_case_ = c;
+    }
+    if (e.released >= 0) {
+        unlink(e.released);
+        index_case_ = e.released;
+    }
+    if (e.new_choices > 0) {
+        link(c, draw_infective(c, e.time, e.new_choices, random));
+    }
+}
+
+bool InfectorMoves::move(int c, double t, const BetaMarginal &beta,
+                         RandomSource &random)
+{
+    const InfectorMoveEffect e = evaluate(c, t);
+    if (!e.feasible) return false;
+    const double log_ratio = e.log_choice_ratio() +
+                             beta.log_ratio(pressure_, e.pressure_change);
+    if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
+        return false;
+    }
+    apply(e, random);
+    return true;
+}
+
+int InfectorMoves::draw_infective(int c, double t, int count,
+                                  RandomSource &random) const
+{
+    /* The infectives at t are the infections before t less the removals
+     * before t, and the removals at or after t less the infections after
+     * it: draws from the smaller of the two sets, kept when infective,
+     * are uniform on the infectives. */
+    const int removed = removals_.count_before(t);
+    const int earlier = count + removed;  /* c is at t, not before */
+    const int later = cases() - removed;  /* c among them */
+    for (int k = 0; k < INFECTOR_TRIES; k++) {
+        if (earlier <= later) {
+            const int j = tree_.case_at(random.index(earlier));
+            if (!(removal_[j] < t)) return j;
+        } else {
+            const int j = by_removal_[removed + random.index(later)];
+            if (j != c && tree_.time_of(j) < t) return j;
+        }
+    }
+    scratch_.clear();
+    for (int m = removed; m < cases(); m++) {
+        const int j = by_removal_[m];
+        if (j != c && tree_.time_of(j) < t) scratch_.push_back(j);
+    }
+    return scratch_[random.index(static_cast<int>(scratch_.size()))];
+}
+
+void InfectorMoves::link(int infectee, int infector)
+{
+    infector_[infectee] = infector;
+    previous_infectee_[infectee] = -1;
+    next_infectee_[infectee] = first_infectee_[infector];
+    if (first_infectee_[infector] >= 0) {
+        previous_infectee_[first_infectee_[infector]] = infectee;
+    }
+    first_infectee_[infector] = infectee;
+}
+
+void InfectorMoves::unlink(int infectee)
+{
+    const int infector = infector_[infectee];
+    const int before = previous_infectee_[infectee];
+    const int after = next_infectee_[infectee];
+    if (before >= 0) next_infectee_[before] = after;
+    else first_infectee_[infector] = after;
+    if (after >= 0) previous_infectee_[after] = before;
+    infector_[infectee] = -1;
+}
+
+}  // namespace labelled
+}  // namespace contagium
