@@ -22,6 +22,8 @@ extern "C" SEXP run_testthat_tests(SEXP useXml);
 extern "C" SEXP labelledSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledInfectorMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP,
+                                           SEXP);
 extern "C" SEXP labelledSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
@@ -142,6 +144,7 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(rateDensityDM, 7),
     CALL_ENTRY(repeat_sir_likelihood, 6),
     CALL_ENTRY(labelledMovesCheck, 6),
+    CALL_ENTRY(labelledInfectorMovesCheck, 6),
     CALL_ENTRY(labelledMovesCheckSEIR, 7),
     CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}

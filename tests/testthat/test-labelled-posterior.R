@@ -152,3 +152,54 @@ test_that("with the history fixed, beta and the rates follow their full conditio
   expect_lt(abs(m[["shape"]] - shape_mean), 4 * se[["shape"]])
   expect_lt(abs(m[["theta"]] - theta_mean), 4 * se[["theta"]])
 })
+
+# Three cases removed at 0, 0.5 and 1.5, N = 4, exponential periods: with
+# beta and the rate integrated out, the posterior of the periods is
+#   prod_{j not first} c_j (b2 + P)^-(b1 + 2) (q2 + sum d)^-(q1 + 3),
+# weighed here by importance sampling from exponential periods. Which
+# case is first, and who can infect whom, both vary.
+three_case_posterior <- function(priors, draws = 4e5) {
+  rem <- c(0, 0.5, 1.5)
+  set.seed(17)
+  d <- matrix(stats::rexp(3 * draws, 0.6), ncol = 3)
+  inf <- -sweep(d, 2, rem, "-")
+  counts <- matrix(0, draws, 3)
+  for (j in 1:3) {
+    for (k in 1:3) {
+      counts[, j] <- counts[, j] + (inf[, k] < inf[, j]) - (rem[k] < inf[, j])
+    }
+  }
+  zeros <- rowSums(counts == 0)
+  p <- pressure_by_pairs(inf, rem, 4)
+  b <- priors$infection_rate
+  q <- priors$removal_rate
+  logw <- rowSums(log(pmax(counts, 1))) - (b[1] + 2) * log(b[2] + p) -
+    (q[1] + 3) * log(q[2] + rowSums(d)) - rowSums(stats::dexp(d, 0.6, log = TRUE))
+  logw[zeros != 1] <- -Inf
+  w <- exp(logw - max(logw))
+  w <- w / sum(w)
+  first <- max.col(-inf, ties.method = "first")
+  values <- cbind(inf, beta = (b[1] + 2) / (b[2] + p),
+                  first_1 = first == 1, first_2 = first == 2)
+  list(mean = colSums(w * values),
+       se = sqrt(colSums(w^2 * sweep(values, 2, colSums(w * values))^2)))
+}
+
+test_that("a three-case posterior is the exact one, the first case changing", {
+  priors <- list(infection_rate = c(3, 2), removal_rate = c(10, 10))
+  exact <- three_case_posterior(priors)
+  set.seed(8)
+  fit <- sir_mcmc(c(0, 0.5, 1.5), 3, priors = priors, iterations = 60000,
+                  burn_in = 2000, keep_times = TRUE, chains = 1)
+  inf <- fit$infection_draws
+  first <- max.col(-inf, ties.method = "first")
+  draws <- cbind(inf, beta = as.matrix(fit$chains)[, "beta"],
+                 first_1 = first == 1, first_2 = first == 2)
+  ess <- pmax(coda::effectiveSize(coda::mcmc(draws)), 50)
+  se <- sqrt(apply(draws, 2, stats::var) / ess + exact$se^2)
+  expect_true(all(abs(colMeans(draws) - exact$mean) < 4 * se),
+              label = paste(round(colMeans(draws), 4), round(exact$mean, 4),
+                            collapse = "; "))
+  # Both first places are visited often enough for the check to mean it.
+  expect_true(all(colMeans(draws)[c("first_1", "first_2")] > 0.05))
+})

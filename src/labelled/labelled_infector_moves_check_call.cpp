@@ -1,0 +1,146 @@
+/*
+ * .Call test hook: drives random infection-time moves with infectors
+ * (infector_moves.h) and compares each with a from-scratch evaluation.
+ *
+ * labelledInfectorMovesCheck(infections, removals, population, batches,
+ *                            moves, scale)
+ *   a possible starting history, its infectors drawn; `batches` batches of
+ *   `moves` moves, each of a random case to its removal time minus an
+ *   exponential period of mean `scale` (R's generator), every feasible one
+ *   applied.
+ * Returns a batches x 6 matrix: per batch the largest relative difference
+ * of an evaluated pressure change from the from-scratch one, the largest
+ * difference of an evaluated number of infectives (at the old or the new
+ * time) from a count over all cases, the number of infector relations
+ * broken after the batch (an infector not infective at the infection, or
+ * the case without one not the earliest), the moves applied, the relative
+ * difference of the running pressure from the from-scratch one, and the
+ * number of applied moves whose reverse was impossible or had another
+ * ratio than the inverse.
+ */
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "infector_moves.h"
+#include "move_check.h"
+
+using namespace contagium::labelled;
+
+namespace {
+
+/* Cases other than c infective at t. */
+int infectives_at(const std::vector<double> &inf,
+                  const std::vector<double> &rem, int c, double t)
+{
+    int count = 0;
+    for (std::size_t j = 0; j < inf.size(); j++) {
+        if ((int) j != c && inf[j] < t && !(rem[j] < t)) count++;
+    }
+    return count;
+}
+
+/* Relations broken by the given infectors (-1: none) and times. */
+int broken_relations(const std::vector<double> &inf,
+                     const std::vector<double> &rem,
+                     const std::vector<int> &infector)
+{
+    const double first = *std::min_element(inf.begin(), inf.end());
+    int broken = 0;
+    for (std::size_t j = 0; j < inf.size(); j++) {
+        const int k = infector[j];
+        if (k < 0) {
+            broken += inf[j] != first;
+            broken += std::count(inf.begin(), inf.end(), first) != 1;
+        } else {
+            broken += !(inf[k] < inf[j] && !(rem[k] < inf[j]));
+        }
+    }
+    return broken;
+}
+
+}  // namespace
+
+extern "C" SEXP labelledInfectorMovesCheck(SEXP infections, SEXP removals,
+                                           SEXP population, SEXP batches,
+                                           SEXP moves, SEXP scale)
+{
+    const R_xlen_t n = case_count(removals);
+    check_real_vector(infections, "infections", n);
+    check_real_vector(removals, "removals", n);
+    check_real_vector(population, "population", 1);
+    check_real_vector(scale, "scale", 1);
+    const MoveBatches sizes = checked_batches(batches, moves, n);
+    const int nb = sizes.count;
+    SEXP out = PROTECT(Rf_allocMatrix(REALSXP, nb, 6));
+    double *o = REAL(out);
+    std::fill(o, o + 6 * static_cast<R_xlen_t>(nb), 0.0);
+    bool failed = false;
+    char message[200] = "";
+    GetRNGstate();
+    try {
+        const double pop = REAL(population)[0];
+        std::vector<double> rem(REAL(removals), REAL(removals) + n);
+        std::vector<double> inf(REAL(infections), REAL(infections) + n);
+        SirEventIndex index(inf, rem, pop);
+        RRandom random;
+        InfectorMoves mover(rem, pop);
+        mover.start(index, random);
+        std::vector<int> infector(n);
+        for (int b = 0; b < nb; b++) {
+            for (int m = 0; m < sizes.moves; m++) {
+                const int c = (int) std::floor(unif_rand() * n);
+                const double t = rem[c] - exp_rand() * REAL(scale)[0];
+                if (!(t < rem[c])) continue;
+                const InfectorMoveEffect e = mover.evaluate(c, t);
+                if (!e.feasible) continue;
+                std::vector<double> moved = inf;
+                moved[c] = t;
+                const double change =
+                    sir_terms_from_scratch(moved, rem, pop).pressure -
+                    sir_terms_from_scratch(inf, rem, pop).pressure;
+                o[b] = std::max(o[b], relative_difference(
+                                          e.pressure_change, change));
+                int error = 0;
+                if (e.new_choices > 0) {
+                    error = std::abs(e.new_choices -
+                                     infectives_at(inf, rem, c, t));
+                }
+                if (e.old_choices > 0) {
+                    error = std::max(error, std::abs(
+                        e.old_choices - infectives_at(inf, rem, c, inf[c])));
+                }
+                o[b + nb] = std::max(o[b + nb], (double) error);
+                mover.apply(e, random);
+                /* The reverse move must be possible, with the opposite
+                 * ratio. */
+                const InfectorMoveEffect back = mover.evaluate(c, inf[c]);
+                if (!back.feasible ||
+                    std::fabs(back.log_choice_ratio() +
+                              e.log_choice_ratio()) > 1e-12 ||
+                    relative_difference(-back.pressure_change,
+                                        e.pressure_change) > 1e-9) {
+                    o[b + 5 * nb] += 1;
+                }
+                inf = moved;
+                o[b + 3 * nb] += 1;
+            }
+            for (int j = 0; j < n; j++) infector[j] = mover.infector(j);
+            o[b + 2 * nb] = broken_relations(inf, rem, infector);
+            o[b + 4 * nb] = relative_difference(
+                mover.pressure(),
+                sir_terms_from_scratch(inf, rem, pop).pressure);
+        }
+    } catch (const std::exception &e) {
+        failed = true;
+        std::snprintf(message, sizeof message, "%s", e.what());
+    } catch (...) {
+        failed = true;
+    }
+    PutRNGstate();
+    UNPROTECT(1);
+    if (failed) Rf_error("the infector move check failed: %s", message);
+    return out;
+}
