@@ -82,57 +82,64 @@ void InfectorMoves::start(const SirEventIndex &index, RandomSource &random)
     index_case_ = n > 0 ? order[0].second : -1;
 }
 
-int InfectorMoves::infectives_other_than(double a, double t) const
-{
-    return tree_.prefix(t).count - (a < t ? 1 : 0) -
-           removals_.count_before(t);
-}
-
 InfectorMoveEffect InfectorMoves::evaluate(int c, double t) const
 {
     InfectorMoveEffect e{false, c, t, 0.0, 0, 0, -1, -1};
     const double a = tree_.time_of(c);
     if (!(t < removal_[c]) || t == a) return e;
-    int exempt = -1;  /* an infectee that may stay before t */
+    /* The cheap checks first: the index case and the infectees. */
+    bool choose = true;  /* whether c gets an infector at t */
+    int exempt = -1;     /* an infectee that may stay before t */
     if (infector_[c] >= 0) {
-        const int kappa = index_case_;
-        if (t < tree_.time_of(kappa)) {
-            if (!(tree_.time_of(kappa) <= removal_[c])) return e;
-            e.adopted = kappa;
-        } else {
-            e.new_choices = infectives_other_than(a, t);
-            if (e.new_choices < 1) return e;
+        const double first = tree_.time_of(index_case_);
+        if (t < first) {
+            if (!(first <= removal_[c])) return e;
+            e.adopted = index_case_;
+            choose = false;
         }
-        e.old_choices = infectives_other_than(a, a);
     } else if (cases() > 1) {
         const int second = tree_.case_at(1);
-        if (!(t < tree_.time_of(second))) {
+        if (t < tree_.time_of(second)) {
+            choose = false;
+        } else {
             if (infector_[second] != c) {
                 throw std::logic_error("the second case not infected first");
             }
-            e.new_choices = infectives_other_than(a, t);
-            if (e.new_choices < 1) return e;
             e.released = exempt = second;
         }
+    } else {
+        choose = false;
     }
     for (int j = first_infectee_[c]; j >= 0; j = next_infectee_[j]) {
         if (j != exempt && !(t < tree_.time_of(j))) return e;
     }
 
+    /* The infections and removals strictly before each time; c's own
+     * time is among those before t when a < t. */
+    const RankedTimes::Prefix at_t = tree_.prefix(t), at_a = tree_.prefix(a);
+    const int removed_t = removals_.count_before(t);
+    const int removed_a = removals_.count_before(a);
+    const bool earlier = t < a;
+    if (choose) {
+        e.new_choices = at_t.count - (earlier ? 0 : 1) - removed_t;
+        if (e.new_choices < 1) return e;
+    }
+    if (infector_[c] >= 0) e.old_choices = at_a.count - removed_a;
+
     /* Between the two times c is infective instead of susceptible (or the
      * reverse): S Inf changes by S - Inf - 1 = N - 1 - 2 A + B there, A
      * and B counting the other infections and the removals at or before.
      */
-    const bool earlier = t < a;
     const double lo = earlier ? t : a, hi = earlier ? a : t;
     const double width = hi - lo;
-    const RankedTimes::Prefix at_lo = tree_.prefix(lo), at_hi = tree_.prefix(hi);
-    /* c's own time counts in at_hi when it is lo. */
-    double infection_integral = at_hi.integral(hi) - at_lo.integral(lo);
-    if (!earlier) infection_integral -= width;
+    double infection_integral = earlier ?
+        at_a.integral(a) - at_t.integral(t) :
+        at_t.integral(t) - at_a.integral(a) - width;
+    const double removal_integral = removals_.integral_of_count(
+        lo, hi, earlier ? removed_t : removed_a,
+        earlier ? removed_a : removed_t);
     const double integral = (population_ - 1) * width -
-                            2 * infection_integral +
-                            removals_.integral_of_count(lo, hi);
+                            2 * infection_integral + removal_integral;
     e.pressure_change = earlier ? integral : -integral;
     e.feasible = true;
     return e;

@@ -98,8 +98,6 @@ public:
     }
 
 private:
-    /* Cases infective at t other than the moved one, whose infection is at a. */
-    int infectives_other_than(double a, double t) const;
     /* A case drawn uniformly from the `count` cases infective at t, c
      * (whose infection is at t) excluded. */
     int draw_infective(int c, double t, int count,

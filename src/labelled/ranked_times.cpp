@@ -18,15 +18,12 @@ std::uint32_t scramble(std::uint32_t x)
 }
 
 RankedTimes::RankedTimes(const std::vector<std::pair<double, int>> &sorted)
-    : time_(sorted.size()), priority_(sorted.size()),
-      left_(sorted.size(), -1), right_(sorted.size(), -1),
-      size_(sorted.size(), 1), sum_(sorted.size(), 0.0),
-      order_(sorted.size()), root_(-1)
+    : nodes_(sorted.size()), order_(sorted.size()), root_(-1)
 {
     for (std::size_t p = 0; p < sorted.size(); p++) {
         const int c = sorted[p].second;
-        time_[c] = sorted[p].first;
-        priority_[c] = scramble(static_cast<std::uint32_t>(c) + 1U);
+        nodes_[c] = Node{sorted[p].first, sorted[p].first, -1, -1, 1,
+                         scramble(static_cast<std::uint32_t>(c) + 1U)};
         order_[p] = c;
     }
     root_ = build(0, static_cast<int>(sorted.size()));
@@ -39,38 +36,32 @@ int RankedTimes::build(int first, int last)
     if (first >= last) return -1;
     int top = first;
     for (int p = first + 1; p < last; p++) {
-        if (priority_[order_[p]] > priority_[order_[top]]) top = p;
+        if (nodes_[order_[p]].priority > nodes_[order_[top]].priority) {
+            top = p;
+        }
     }
     const int v = order_[top];
-    left_[v] = build(first, top);
-    right_[v] = build(top + 1, last);
+    nodes_[v].left = build(first, top);
+    nodes_[v].right = build(top + 1, last);
     update(v);
     return v;
 }
 
 int RankedTimes::count_before(double t) const
 {
-    int count = 0;
-    for (int v = root_; v >= 0;) {
-        if (time_[v] < t) {
-            count += 1 + (left_[v] < 0 ? 0 : size_[left_[v]]);
-            v = right_[v];
-        } else {
-            v = left_[v];
-        }
-    }
-    return count;
+    return prefix(t).count;
 }
 
 int RankedTimes::count_at_or_before(double t) const
 {
     int count = 0;
     for (int v = root_; v >= 0;) {
-        if (time_[v] <= t) {
-            count += 1 + (left_[v] < 0 ? 0 : size_[left_[v]]);
-            v = right_[v];
+        const Node &node = nodes_[v];
+        if (node.time <= t) {
+            count += 1 + size_of(node.left);
+            v = node.right;
         } else {
-            v = left_[v];
+            v = node.left;
         }
     }
     return count;
@@ -80,12 +71,13 @@ RankedTimes::Prefix RankedTimes::prefix(double t) const
 {
     Prefix out{0, 0.0};
     for (int v = root_; v >= 0;) {
-        if (time_[v] < t) {
-            out.count += 1 + (left_[v] < 0 ? 0 : size_[left_[v]]);
-            out.sum += time_[v] + (left_[v] < 0 ? 0 : sum_[left_[v]]);
-            v = right_[v];
+        const Node &node = nodes_[v];
+        if (node.time < t) {
+            out.count += 1 + size_of(node.left);
+            out.sum += node.time + sum_of(node.left);
+            v = node.right;
         } else {
-            v = left_[v];
+            v = node.left;
         }
     }
     return out;
@@ -94,14 +86,14 @@ RankedTimes::Prefix RankedTimes::prefix(double t) const
 int RankedTimes::case_at(int k) const
 {
     for (int v = root_; v >= 0;) {
-        const int below = left_[v] < 0 ? 0 : size_[left_[v]];
+        const int below = size_of(nodes_[v].left);
         if (k < below) {
-            v = left_[v];
+            v = nodes_[v].left;
         } else if (k == below) {
             return v;
         } else {
             k -= below + 1;
-            v = right_[v];
+            v = nodes_[v].right;
         }
     }
     return -1;
@@ -111,7 +103,7 @@ int RankedTimes::first_case() const
 {
     int v = root_;
     if (v < 0) return -1;
-    while (left_[v] >= 0) v = left_[v];
+    while (nodes_[v].left >= 0) v = nodes_[v].left;
     return v;
 }
 
@@ -120,11 +112,11 @@ void RankedTimes::split(int v, int c, int &low, int &high)
     if (v < 0) {
         low = high = -1;
     } else if (before(v, c)) {
-        split(right_[v], c, right_[v], high);
+        split(nodes_[v].right, c, nodes_[v].right, high);
         low = v;
         update(v);
     } else {
-        split(left_[v], c, low, left_[v]);
+        split(nodes_[v].left, c, low, nodes_[v].left);
         high = v;
         update(v);
     }
@@ -134,12 +126,12 @@ int RankedTimes::merge(int low, int high)
 {
     if (low < 0) return high;
     if (high < 0) return low;
-    if (priority_[low] > priority_[high]) {
-        right_[low] = merge(right_[low], high);
+    if (nodes_[low].priority > nodes_[high].priority) {
+        nodes_[low].right = merge(nodes_[low].right, high);
         update(low);
         return low;
     }
-    left_[high] = merge(low, left_[high]);
+    nodes_[high].left = merge(low, nodes_[high].left);
     update(high);
     return high;
 }
@@ -153,27 +145,26 @@ void RankedTimes::erase(int c)
     int *link = &root_;
     while (*link != c) {
         path.push_back(*link);
-        link = before(c, *link) ? &left_[*link] : &right_[*link];
+        link = before(c, *link) ? &nodes_[*link].left : &nodes_[*link].right;
     }
-    *link = merge(left_[c], right_[c]);
-    left_[c] = right_[c] = -1;
-    size_[c] = 1;
-    sum_[c] = time_[c];
+    *link = merge(nodes_[c].left, nodes_[c].right);
+    nodes_[c].left = nodes_[c].right = -1;
+    update(c);
     for (std::size_t k = path.size(); k-- > 0;) update(path[k]);
 }
 
 void RankedTimes::insert(int c, double t)
 {
-    time_[c] = t;
-    left_[c] = right_[c] = -1;
+    nodes_[c].time = t;
+    nodes_[c].left = nodes_[c].right = -1;
     std::vector<int> &path = order_;
     path.clear();
     int *link = &root_;
-    while (*link >= 0 && priority_[*link] > priority_[c]) {
+    while (*link >= 0 && nodes_[*link].priority > nodes_[c].priority) {
         path.push_back(*link);
-        link = before(c, *link) ? &left_[*link] : &right_[*link];
+        link = before(c, *link) ? &nodes_[*link].left : &nodes_[*link].right;
     }
-    split(*link, c, left_[c], right_[c]);
+    split(*link, c, nodes_[c].left, nodes_[c].right);
     update(c);
     *link = c;
     for (std::size_t k = path.size(); k-- > 0;) update(path[k]);
@@ -188,12 +179,12 @@ std::vector<std::pair<double, int>> RankedTimes::in_order() const
     while (v >= 0 || !stack.empty()) {
         while (v >= 0) {
             stack.push_back(v);
-            v = left_[v];
+            v = nodes_[v].left;
         }
         v = stack.back();
         stack.pop_back();
-        out.emplace_back(time_[v], v);
-        v = right_[v];
+        out.emplace_back(nodes_[v].time, v);
+        v = nodes_[v].right;
     }
     return out;
 }

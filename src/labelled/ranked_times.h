@@ -6,8 +6,8 @@
  * the time moves.
  *
  * Invariants: the nodes in the tree are ordered by (time, case) in order
- * and by priority from the root down; size_[v] and sum_[v] are the number
- * and the sum of the times of v's subtree. A case taken out with erase()
+ * and by priority from the root down; a node's size and sum are the number
+ * and the sum of the times of its subtree. A case taken out with erase()
  * keeps its last time until insert() puts it back.
  */
 #ifndef CONTAGIUM_LABELLED_RANKED_TIMES_H
@@ -25,8 +25,8 @@ public:
     /* (time, case) pairs sorted by time, the cases 0 .. n - 1. */
     explicit RankedTimes(const std::vector<std::pair<double, int>> &sorted);
 
-    int size() const { return root_ < 0 ? 0 : size_[root_]; }
-    double time_of(int c) const { return time_[c]; }
+    int size() const { return size_of(root_); }
+    double time_of(int c) const { return nodes_[c].time; }
 
     /* Number of times strictly before t, and at or before t. */
     int count_before(double t) const;
@@ -54,27 +54,34 @@ public:
     std::vector<std::pair<double, int>> in_order() const;
 
 private:
+    /* One case: its time, priority, children and subtree totals, together
+     * so that a descent touches one cache line a level. */
+    struct Node {
+        double time;
+        double sum;
+        int left;
+        int right;
+        int size;
+        std::uint32_t priority;
+    };
     bool before(int a, int b) const {
-        return time_[a] < time_[b] || (time_[a] == time_[b] && a < b);
+        return nodes_[a].time < nodes_[b].time ||
+               (nodes_[a].time == nodes_[b].time && a < b);
     }
+    int size_of(int v) const { return v < 0 ? 0 : nodes_[v].size; }
+    double sum_of(int v) const { return v < 0 ? 0 : nodes_[v].sum; }
     void update(int v) {
-        size_[v] = 1 + (left_[v] < 0 ? 0 : size_[left_[v]]) +
-                   (right_[v] < 0 ? 0 : size_[right_[v]]);
-        sum_[v] = time_[v] + (left_[v] < 0 ? 0 : sum_[left_[v]]) +
-                  (right_[v] < 0 ? 0 : sum_[right_[v]]);
+        Node &node = nodes_[v];
+        node.size = 1 + size_of(node.left) + size_of(node.right);
+        node.sum = node.time + sum_of(node.left) + sum_of(node.right);
     }
     /* Nodes of v's subtree before c go to `low`, the others to `high`. */
     void split(int v, int c, int &low, int &high);
     int merge(int low, int high);
     int build(int first, int last);
 
-    std::vector<double> time_;
-    std::vector<std::uint32_t> priority_;
-    std::vector<int> left_;
-    std::vector<int> right_;
-    std::vector<int> size_;
-    std::vector<double> sum_;
-    std::vector<int> order_;  /* scratch for the build */
+    std::vector<Node> nodes_;
+    std::vector<int> order_;  /* scratch for the build and the paths */
     int root_;
 };
 

@@ -26,7 +26,9 @@ public:
         return m;
     }
     /* The integral over [lo, hi] of the number of times at or before s;
-     * first and last are count_at_or_before(lo) and (hi) when known. */
+     * first and last are count_at_or_before(lo) and (hi) when known
+     * (count_before gives the same integral: a time at lo or hi adds
+     * hi - lo or 0 either way). */
     double integral_of_count(double lo, double hi) const;
     double integral_of_count(double lo, double hi, int first, int last) const;
 
