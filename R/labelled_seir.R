@@ -65,18 +65,16 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
   }
   runner <- function(chain, dispersed, progress) {
     state <- labelled_seir_start(init, shifted, origin, population, model)
-    native <- .Call(C_labelledSEIR, as.double(shifted),
-                    as.double(population),
-                    list(latent = model$latent_code,
-                         latentEstimated = model$estimated,
-                         latentLength = model$length,
-                         period = labelled_period_code[[period]],
-                         priors = as.double(priors$native)),
-                    state,
-                    as.double(c(run$iterations, run$burn_in, run$thin)),
-                    list(moveFraction = move_fraction,
-                         keepTimes = keep_times))
-    progress(run$iterations)
+    chain <- .Call(C_labelledSEIRChain, as.double(shifted),
+                   as.double(population),
+                   list(latent = model$latent_code,
+                        latentEstimated = model$estimated,
+                        latentLength = model$length,
+                        period = labelled_period_code[[period]],
+                        priors = as.double(priors$native)),
+                   state,
+                   list(moveFraction = move_fraction, resume = 0))
+    native <- run_labelled_chain(chain, run, keep_times, progress)
     labelled_seir_fit(native, model, run, data$sorted, susceptibles, origin,
                       latent, keep_times, priors$priors)
   }

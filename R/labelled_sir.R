@@ -189,16 +189,16 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
     } else {
       given_beta
     }
-    native <- .Call(C_labelledSIR, as.double(shifted), as.double(population),
-                    list(period = labelled_period_code[[period]],
-                         priors = as.double(checked$native)),
-                    list(infectionTimes = as.double(times), beta = beta,
-                         rate = rate, shape = shape),
-                    as.double(c(run$iterations, run$burn_in, run$thin)),
-                    list(moveFraction = move_fraction,
-                         updateTimes = update_infection_times,
-                         keepTimes = keep_times))
-    progress(run$iterations)
+    chain <- .Call(C_labelledSIRChain, as.double(shifted),
+                   as.double(population),
+                   list(period = labelled_period_code[[period]],
+                        priors = as.double(checked$native)),
+                   list(infectionTimes = as.double(times), beta = beta,
+                        rate = rate, shape = shape),
+                   list(moveFraction = move_fraction,
+                        updateTimes = update_infection_times, resume = 0))
+    native <- run_labelled_chain(chain, run, keep_times, progress)
+    native$acceptanceRate <- native$accepted
     fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
                              susceptibles = susceptibles, origin = origin,
                              proposals = native$proposals,

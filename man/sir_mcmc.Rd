@@ -286,10 +286,14 @@ whose bulk effective sample size is below 400.
 \code{options(contagium.check_convergence = FALSE)} turns that warning off,
 for studies that run many short fits on purpose.
 
-Progress is reported through the \pkg{progressr} package, one step per
-finished chain, and is silent unless the user asks for it, for example
-with \code{progressr::with_progress(fit <- sir_mcmc(...))} or
-\code{progressr::handlers(global = TRUE)}. When a run stops early (an error
+Progress is reported through the \pkg{progressr} package, within each
+chain with the labelled engine (every tenth of a second or so) and once
+per finished chain with the ordered engine, and is silent unless the
+user asks for it, for example with
+\code{progressr::with_progress(fit <- sir_mcmc(...))} or
+\code{progressr::handlers(global = TRUE)}. The labelled engine answers a user
+interrupt (Ctrl-C, SIGINT) within a fraction of a second, with R's own
+interrupt, which \code{tryCatch(..., interrupt = )} catches. When a run stops early (an error
 in a chain, or the user interrupts), chains still running in worker
 sessions on this machine are stopped: those sessions are ended and the
 plan's workers started afresh, so the plan stays usable. Chains running

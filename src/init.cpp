@@ -19,12 +19,15 @@
 extern "C" SEXP run_testthat_tests(SEXP useXml);
 
 /* The labelled-history engine (src/labelled). */
-extern "C" SEXP labelledSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledSIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledChunk(SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledChainState(SEXP);
+extern "C" SEXP labelledInterrupt(SEXP);
 extern "C" SEXP labelledLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledInfectorMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP,
                                            SEXP);
-extern "C" SEXP labelledSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledSEIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                        SEXP);
@@ -131,9 +134,12 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(arms_seed_set, 1),
     CALL_ENTRY(gammaRight, 4),
     CALL_ENTRY(gammaLeft, 4),
-    CALL_ENTRY(labelledSIR, 6),
+    CALL_ENTRY(labelledSIRChain, 5),
+    CALL_ENTRY(labelledChunk, 4),
+    CALL_ENTRY(labelledChainState, 1),
+    CALL_ENTRY(labelledInterrupt, 1),
     CALL_ENTRY(labelledLoglikSIR, 5),
-    CALL_ENTRY(labelledSEIR, 6),
+    CALL_ENTRY(labelledSEIRChain, 5),
     CALL_ENTRY(labelledLoglikSEIR, 7),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),

@@ -1,7 +1,8 @@
 /*
  * What the .Call entries of the labelled samplers share: checking the
- * arguments both take, and building and filling the result list. Every
- * check raises its R error before any C++ object exists.
+ * arguments both take, building result lists, and the external pointer
+ * that holds a chain between the pieces of its run. Every check raises its
+ * R error before any C++ object exists.
  */
 #ifndef CONTAGIUM_LABELLED_CHAIN_CALL_H
 #define CONTAGIUM_LABELLED_CHAIN_CALL_H
@@ -10,14 +11,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "chain_loop.h"
+#include "labelled_chain.h"
 #include "r_boundary.h"
-#include "sir_chain.h"
 
 namespace contagium {
 namespace labelled {
 
 /* A list of `count` NULL elements named by `names`. */
-inline SEXP named_list(const char **names, int count)
+inline SEXP named_list(const char *const *names, int count)
 {
     SEXP list = PROTECT(Rf_allocVector(VECSXP, count));
     SEXP nm = PROTECT(Rf_allocVector(STRSXP, count));
@@ -85,6 +87,16 @@ inline RunLength checked_run(SEXP run)
                      (std::int64_t) r[2]};
 }
 
+/* The iterations a continued chain has already done (0 for a new one). */
+inline std::int64_t checked_resume(SEXP options)
+{
+    const double done = required_real(options, "resume");
+    if (!(done >= 0 && done < 9e15) || done != (double) (std::int64_t) done) {
+        Rf_error("'resume' must be a whole number of iterations, at least 0");
+    }
+    return (std::int64_t) done;
+}
+
 /* The share of the cases whose times each iteration moves. */
 inline double checked_move_fraction(SEXP options)
 {
@@ -99,6 +111,16 @@ inline void copy_times(const std::vector<double> &times, double *to)
 {
     std::copy(times.begin(), times.end(), to);
 }
+
+/* An external pointer that will own a LabelledChain, still empty, with
+ * the finalizer that deletes the chain once R no longer holds it. */
+SEXP new_chain_pointer();
+
+/* Hands `chain` to `pointer`; never allocates, so never jumps. */
+void own_chain(SEXP pointer, LabelledChain *chain);
+
+/* The chain `pointer` holds, or an R error naming `arg`. */
+LabelledChain &held_chain(SEXP pointer, const char *arg);
 
 }  // namespace labelled
 }  // namespace contagium

@@ -1,7 +1,8 @@
 /*
- * .Call entry of the labelled SEIR sampler.
+ * .Call entry that sets up a chain of the labelled SEIR sampler, to be run
+ * in pieces by labelledChunk (labelled_chain_call.cpp).
  *
- * labelledSEIR(removals, population, model, state, run, options)
+ * labelledSEIRChain(removals, population, model, state, options)
  *   removals    double[n], the cases' removal times
  *   population  double, N = susceptibles + 1
  *   model       list(latent = 0 exponential | 1 gamma | 3 fixed,
@@ -13,28 +14,27 @@
  *   state       list(infectionTimes, onsetTimes = double[n], beta,
  *                    latentRate, latentShape, rate, shape): a possible
  *                    history and the parameters to start from
- *   run         double[3]: iterations, burn-in, thin
- *   options     list(moveFraction = double, keepTimes = logical)
- * Returns list(beta, latentRate, latentShape, rate, shape, logLikelihood,
- * infectionTimes, onsetTimes (means per case), infectionDraws, onsetDraws
- * (draws x cases, or NULL), proposals and accepted (double[7]: joint,
- * latent, the latent, windows, split and infectious scale moves, and
- * trade moves), finalState (as `state`)). All R memory is
- * allocated before the engine runs; an engine error or an interrupt
- * becomes an R error once the engine's objects are gone.
+ *   options     list(moveFraction = double, resume = double: iterations
+ *                    the chain has already done, when it continues an
+ *                    earlier run)
+ * Returns an external pointer that owns the chain until R collects it.
+ * The chain records beta, latentRate, latentShape, rate, shape and
+ * logLikelihood, and infection and onset times; it counts seven kinds of
+ * moves: joint, latent, the latent, windows, split and infectious scale
+ * moves, and trade moves.
  */
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "chain_call.h"
 #include "seir_chain.h"
-#include "seir_sampler.h"
 
 using namespace contagium::labelled;
 
-extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
-                             SEXP state, SEXP run, SEXP options)
+extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
+                                  SEXP model, SEXP state, SEXP options)
 {
     /* Validation: R errors here jump over nothing but R objects. */
     const R_xlen_t n = checked_cases(removals, population);
@@ -67,46 +67,10 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
         Rf_error("'beta', 'latentRate', 'latentShape', 'rate' and 'shape' "
                  "must be positive");
     }
-    const RunLength length_of_run = checked_run(run);
     const double move_fraction = checked_move_fraction(options);
-    const int keep_times = Rf_asLogical(getListElement(options, "keepTimes"));
-    if (keep_times == NA_LOGICAL) Rf_error("'keepTimes' must be TRUE or FALSE");
-    const std::int64_t kept = length_of_run.kept();
-    if (keep_times && 2.0 * (double) kept * (double) n > 4e9) {
-        Rf_error("keeping %.0f times is too many",
-                 2.0 * (double) kept * (double) n);
-    }
+    const std::int64_t resume = checked_resume(options);
 
-    /* The result, allocated up front. */
-    const char *names[] = {"beta", "latentRate", "latentShape", "rate",
-                           "shape", "logLikelihood", "infectionTimes",
-                           "onsetTimes", "infectionDraws", "onsetDraws",
-                           "proposals", "accepted", "finalState"};
-    SEXP result = PROTECT(named_list(names, 13));
-    for (int i = 0; i < 6; i++) allocate_real_slot(result, i, kept);
-    allocate_real_slot(result, 6, n);
-    allocate_real_slot(result, 7, n);
-    if (keep_times) {
-        SET_VECTOR_ELT(result, 8, Rf_allocMatrix(REALSXP, (int) kept, (int) n));
-        SET_VECTOR_ELT(result, 9, Rf_allocMatrix(REALSXP, (int) kept, (int) n));
-    }
-    allocate_real_slot(result, 10, 7);
-    allocate_real_slot(result, 11, 7);
-    const char *state_names[] = {"infectionTimes", "onsetTimes", "beta",
-                                 "latentRate", "latentShape", "rate",
-                                 "shape"};
-    SEXP final_state = named_list(state_names, 7);
-    SET_VECTOR_ELT(result, 12, final_state);
-    allocate_real_slot(final_state, 0, n);
-    allocate_real_slot(final_state, 1, n);
-    for (int i = 2; i < 7; i++) allocate_real_slot(final_state, i, 1);
-
-    SeirChainSink sink{real_slot(result, 0), real_slot(result, 1),
-                       real_slot(result, 2), real_slot(result, 3),
-                       real_slot(result, 4), real_slot(result, 5),
-                       real_slot(result, 6), real_slot(result, 7),
-                       keep_times ? real_slot(result, 8) : nullptr,
-                       keep_times ? real_slot(result, 9) : nullptr};
+    SEXP pointer = PROTECT(new_chain_pointer());
     const double *p = REAL(priors);
     SeirPriors seir_priors{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]},
                            {p[6], p[7]}, {p[8], p[9]}};
@@ -118,43 +82,27 @@ extern "C" SEXP labelledSEIR(SEXP removals, SEXP population, SEXP model,
                               family == 0 ? 1.0 : shape};
 
     char message[512] = "";
-    GetRNGstate();
     try {
         std::vector<double> removal_times(REAL(removals), REAL(removals) + n);
         std::vector<double> infections(REAL(start_infections),
                                        REAL(start_infections) + n);
         std::vector<double> onsets(REAL(start_onsets), REAL(start_onsets) + n);
-        SeirSampler sampler(infections, onsets, removal_times,
-                            REAL(population)[0], beta, latent, period,
-                            seir_priors,
-                            SeirMoveOptions{estimated != 0, move_fraction});
-        RRandom random;
-        SteppingOutShapeStep shape_step;
-        run_seir_chain(sampler, length_of_run, sink, random, shape_step,
-                       user_interrupted);
-        for (int k = 0; k < 7; k++) {
-            real_slot(result, 10)[k] = (double) sampler.proposals(k);
-            real_slot(result, 11)[k] = (double) sampler.accepted(k);
-        }
-        copy_times(sampler.index().infection_times(),
-                   real_slot(final_state, 0));
-        copy_times(sampler.index().onset_times(), real_slot(final_state, 1));
-        real_slot(final_state, 2)[0] = sampler.beta();
-        real_slot(final_state, 3)[0] = sampler.latent().rate;
-        real_slot(final_state, 4)[0] = sampler.latent().shape;
-        real_slot(final_state, 5)[0] = sampler.period().rate;
-        real_slot(final_state, 6)[0] = sampler.period().shape;
+        auto chain = std::make_unique<SeirChain>(SeirSampler(
+            infections, onsets, removal_times, REAL(population)[0], beta,
+            latent, period, seir_priors,
+            SeirMoveOptions{estimated != 0, move_fraction}));
+        chain->sampler().resume_after(resume);
+        own_chain(pointer, chain.release());
     } catch (const std::exception &e) {
         std::snprintf(message, sizeof message, "%s", e.what());
     } catch (...) {
         std::snprintf(message, sizeof message, "unknown error in the "
                       "labelled SEIR sampler");
     }
-    PutRNGstate();
     if (message[0] != '\0') {
         UNPROTECT(1);
         Rf_error("%s", message);
     }
     UNPROTECT(1);
-    return result;
+    return pointer;
 }

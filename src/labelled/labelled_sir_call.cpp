@@ -1,7 +1,8 @@
 /*
- * .Call entry of the labelled SIR sampler.
+ * .Call entry that sets up a chain of the labelled SIR sampler, to be run
+ * in pieces by labelledChunk (labelled_chain_call.cpp).
  *
- * labelledSIR(removals, population, model, state, run, options)
+ * labelledSIRChain(removals, population, model, state, options)
  *   removals    double[n], the cases' removal times
  *   population  double, N = susceptibles + 1
  *   model       list(period = 0 exponential | 1 gamma | 2 weibull,
@@ -9,28 +10,25 @@
  *                    each (shape, rate))
  *   state       list(infectionTimes = double[n], beta, rate, shape): a
  *               possible history and the parameters to start from
- *   run         double[3]: iterations, burn-in, thin
  *   options     list(moveFraction = double, updateTimes = logical,
- *                    keepTimes = logical)
- * Returns list(beta, rate, shape, logLikelihood, infectionTimes (mean per
- * case), infectionDraws (draws x cases, or NULL), acceptanceRate (number of
- * accepted moves), proposals, finalState = list(infectionTimes, beta, rate,
- * shape)). All R memory is allocated before the engine runs; an engine
- * error or an interrupt becomes an R error once the engine's objects are
- * gone.
+ *                    resume = double: iterations the chain has already
+ *                    done, when it continues an earlier run)
+ * Returns an external pointer that owns the chain until R collects it.
+ * The chain records beta, rate, shape and logLikelihood, and infection
+ * times; it counts one kind of move (of single infection times).
  */
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "chain_call.h"
 #include "sir_chain.h"
-#include "sir_sampler.h"
 
 using namespace contagium::labelled;
 
-extern "C" SEXP labelledSIR(SEXP removals, SEXP population, SEXP model,
-                            SEXP state, SEXP run, SEXP options)
+extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
+                                 SEXP model, SEXP state, SEXP options)
 {
     /* Validation: R errors here jump over nothing but R objects. */
     const R_xlen_t n = checked_cases(removals, population);
@@ -44,77 +42,39 @@ extern "C" SEXP labelledSIR(SEXP removals, SEXP population, SEXP model,
     if (!(beta > 0 && rate > 0 && shape > 0)) {
         Rf_error("'beta', 'rate' and 'shape' must be positive");
     }
-    const RunLength length = checked_run(run);
     const double move_fraction = checked_move_fraction(options);
     int update_times = Rf_asLogical(getListElement(options, "updateTimes"));
-    int keep_times = Rf_asLogical(getListElement(options, "keepTimes"));
-    if (update_times == NA_LOGICAL || keep_times == NA_LOGICAL) {
-        Rf_error("'updateTimes' and 'keepTimes' must be TRUE or FALSE");
+    if (update_times == NA_LOGICAL) {
+        Rf_error("'updateTimes' must be TRUE or FALSE");
     }
-    const std::int64_t kept = length.kept();
-    if (keep_times && (double) kept * (double) n > 4e9) {
-        Rf_error("keeping %.0f infection times is too many",
-                 (double) kept * (double) n);
-    }
+    const std::int64_t resume = checked_resume(options);
 
-    /* The result, allocated up front. */
-    const char *names[] = {"beta", "rate", "shape", "logLikelihood",
-                           "infectionTimes", "infectionDraws",
-                           "acceptanceRate", "proposals", "finalState"};
-    SEXP result = PROTECT(named_list(names, 9));
-    for (int i = 0; i < 4; i++) allocate_real_slot(result, i, kept);
-    allocate_real_slot(result, 4, n);
-    if (keep_times) {
-        SET_VECTOR_ELT(result, 5,
-                       Rf_allocMatrix(REALSXP, (int) kept, (int) n));
-    }
-    allocate_real_slot(result, 6, 1);
-    allocate_real_slot(result, 7, 1);
-    const char *state_names[] = {"infectionTimes", "beta", "rate", "shape"};
-    SEXP final_state = named_list(state_names, 4);
-    SET_VECTOR_ELT(result, 8, final_state);
-    allocate_real_slot(final_state, 0, n);
-    for (int i = 1; i < 4; i++) allocate_real_slot(final_state, i, 1);
-
-    SirChainSink sink{real_slot(result, 0), real_slot(result, 1),
-                      real_slot(result, 2), real_slot(result, 3),
-                      real_slot(result, 4),
-                      keep_times ? real_slot(result, 5) : nullptr};
+    SEXP pointer = PROTECT(new_chain_pointer());
     const double *p = REAL(priors);
     SirPriors sir_priors{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]}};
     PeriodDistribution period{static_cast<PeriodFamily>(family), rate,
                               family == 0 ? 1.0 : shape};
 
     char message[512] = "";
-    GetRNGstate();
     try {
         std::vector<double> removal_times(REAL(removals), REAL(removals) + n);
         std::vector<double> infection_times(REAL(start), REAL(start) + n);
-        SirSampler sampler(infection_times, removal_times,
-                           REAL(population)[0], beta, period, sir_priors,
-                           SirMoveOptions{move_fraction, update_times != 0});
-        RRandom random;
-        SteppingOutShapeStep shape_step;
-        run_sir_chain(sampler, length, sink, random, shape_step,
-                      user_interrupted);
-        real_slot(result, 6)[0] = (double) sampler.accepted();
-        real_slot(result, 7)[0] = (double) sampler.proposals();
-        copy_times(sampler.index().infection_times(),
-                   real_slot(final_state, 0));
-        real_slot(final_state, 1)[0] = sampler.beta();
-        real_slot(final_state, 2)[0] = sampler.period().rate;
-        real_slot(final_state, 3)[0] = sampler.period().shape;
+        auto chain = std::make_unique<SirChain>(SirSampler(
+            infection_times, removal_times, REAL(population)[0], beta,
+            period, sir_priors,
+            SirMoveOptions{move_fraction, update_times != 0}));
+        chain->sampler().resume_after(resume);
+        own_chain(pointer, chain.release());
     } catch (const std::exception &e) {
         std::snprintf(message, sizeof message, "%s", e.what());
     } catch (...) {
         std::snprintf(message, sizeof message, "unknown error in the "
                       "labelled SIR sampler");
     }
-    PutRNGstate();
     if (message[0] != '\0') {
         UNPROTECT(1);
         Rf_error("%s", message);
     }
     UNPROTECT(1);
-    return result;
+    return pointer;
 }

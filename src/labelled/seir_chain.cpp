@@ -1,47 +1,56 @@
 #include "seir_chain.h"
 
-#include "chain_loop.h"
-
 namespace contagium {
 namespace labelled {
 
-void run_seir_chain(SeirSampler &sampler, const RunLength &run,
-                    const SeirChainSink &sink, RandomSource &random,
-                    ShapeStep &shape_step,
-                    const std::function<bool()> &interrupted)
+namespace {
+/* The kinds of moves SeirSampler counts. */
+const int MOVE_KINDS = 7;
+}
+
+std::vector<const char *> chain_value_names(const SeirSampler *)
 {
-    const int n = sampler.index().cases();
-    const std::int64_t kept = run.kept();
-    for (int c = 0; c < n; c++) {
-        sink.mean_infections[c] = 0;
-        sink.mean_onsets[c] = 0;
+    return {"beta", "latentRate", "latentShape", "rate", "shape",
+            "logLikelihood"};
+}
+
+std::vector<const char *> chain_time_names(const SeirSampler *)
+{
+    return {"infection", "onset"};
+}
+
+void chain_values(const SeirSampler &sampler, double *values)
+{
+    values[0] = sampler.beta();
+    values[1] = sampler.latent().rate;
+    values[2] = sampler.latent().shape;
+    values[3] = sampler.period().rate;
+    values[4] = sampler.period().shape;
+    values[5] = sampler.log_likelihood();
+}
+
+double chain_time(const SeirSampler &sampler, int kind, int c)
+{
+    return kind == 0 ? sampler.index().infection_time(c)
+                     : sampler.index().onset_time(c);
+}
+
+std::vector<double> chain_proposals(const SeirSampler &sampler)
+{
+    std::vector<double> counts(MOVE_KINDS);
+    for (int k = 0; k < MOVE_KINDS; k++) {
+        counts[k] = static_cast<double>(sampler.proposals(k));
     }
-    run_iterations(sampler, run, random, shape_step, interrupted,
-                   [&](std::int64_t k) {
-        sink.beta[k] = sampler.beta();
-        sink.latent_rate[k] = sampler.latent().rate;
-        sink.latent_shape[k] = sampler.latent().shape;
-        sink.rate[k] = sampler.period().rate;
-        sink.shape[k] = sampler.period().shape;
-        sink.log_likelihood[k] = sampler.log_likelihood();
-        const SeirEventIndex &index = sampler.index();
-        for (int c = 0; c < n; c++) {
-            const double infection = index.infection_time(c);
-            const double onset = index.onset_time(c);
-            sink.mean_infections[c] += infection;
-            sink.mean_onsets[c] += onset;
-            if (sink.infections) {
-                sink.infections[k + c * kept] = infection;
-                sink.onsets[k + c * kept] = onset;
-            }
-        }
-    });
-    if (kept > 0) {
-        for (int c = 0; c < n; c++) {
-            sink.mean_infections[c] /= kept;
-            sink.mean_onsets[c] /= kept;
-        }
+    return counts;
+}
+
+std::vector<double> chain_accepted(const SeirSampler &sampler)
+{
+    std::vector<double> counts(MOVE_KINDS);
+    for (int k = 0; k < MOVE_KINDS; k++) {
+        counts[k] = static_cast<double>(sampler.accepted(k));
     }
+    return counts;
 }
 
 }  // namespace labelled

@@ -1,39 +1,28 @@
 /*
- * Runs a SeirSampler for a number of iterations (see RunLength in
- * sir_chain.h), writing the kept draws into caller-owned arrays.
+ * What a chain of the SEIR sampler records (see labelled_chain.h): beta,
+ * the latent rate and shape, the infectious period's rate and shape and
+ * the log-likelihood of each kept draw, and the cases' infection and
+ * onset times.
  */
 #ifndef CONTAGIUM_LABELLED_SEIR_CHAIN_H
 #define CONTAGIUM_LABELLED_SEIR_CHAIN_H
 
-#include <functional>
+#include <vector>
 
+#include "labelled_chain.h"
 #include "seir_sampler.h"
-#include "sir_chain.h"
 
 namespace contagium {
 namespace labelled {
 
-/* Where the kept draws go: kept() values per parameter, n mean times, and
- * (may be null) kept() * n times, draws x cases column-major. */
-struct SeirChainSink {
-    double *beta;
-    double *latent_rate;
-    double *latent_shape;
-    double *rate;
-    double *shape;
-    double *log_likelihood;
-    double *mean_infections;
-    double *mean_onsets;
-    double *infections;
-    double *onsets;
-};
+std::vector<const char *> chain_value_names(const SeirSampler *);
+std::vector<const char *> chain_time_names(const SeirSampler *);
+void chain_values(const SeirSampler &sampler, double *values);
+double chain_time(const SeirSampler &sampler, int kind, int c);
+std::vector<double> chain_proposals(const SeirSampler &sampler);
+std::vector<double> chain_accepted(const SeirSampler &sampler);
 
-/* `interrupted` is asked every few iterations; when it answers true the
- * run stops by throwing Interrupted. */
-void run_seir_chain(SeirSampler &sampler, const RunLength &run,
-                    const SeirChainSink &sink, RandomSource &random,
-                    ShapeStep &shape_step,
-                    const std::function<bool()> &interrupted);
+using SeirChain = SamplerChain<SeirSampler>;
 
 }  // namespace labelled
 }  // namespace contagium

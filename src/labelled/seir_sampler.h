@@ -109,6 +109,9 @@ public:
                 SeirMoveOptions options);
 
     void iterate(RandomSource &random, ShapeStep &shape_step);
+    /* Continues a run that had done `done` iterations: the running terms
+     * are refreshed on the same iterations as in one longer run. */
+    void resume_after(std::int64_t done) { iterations_ = done; }
 
     double beta() const { return beta_; }
     const LatentDistribution &latent() const { return latent_; }

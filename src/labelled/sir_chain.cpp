@@ -1,33 +1,39 @@
 #include "sir_chain.h"
 
-#include "chain_loop.h"
-
 namespace contagium {
 namespace labelled {
 
-void run_sir_chain(SirSampler &sampler, const RunLength &run,
-                   const SirChainSink &sink, RandomSource &random,
-                   ShapeStep &shape_step,
-                   const std::function<bool()> &interrupted)
+std::vector<const char *> chain_value_names(const SirSampler *)
 {
-    const int n = sampler.index().cases();
-    const std::int64_t kept = run.kept();
-    for (int c = 0; c < n; c++) sink.mean_times[c] = 0;
-    run_iterations(sampler, run, random, shape_step, interrupted,
-                   [&](std::int64_t k) {
-        sink.beta[k] = sampler.beta();
-        sink.rate[k] = sampler.period().rate;
-        sink.shape[k] = sampler.period().shape;
-        sink.log_likelihood[k] = sampler.log_likelihood();
-        for (int c = 0; c < n; c++) {
-            double t = sampler.index().infection_time(c);
-            sink.mean_times[c] += t;
-            if (sink.times) sink.times[k + c * kept] = t;
-        }
-    });
-    if (kept > 0) {
-        for (int c = 0; c < n; c++) sink.mean_times[c] /= kept;
-    }
+    return {"beta", "rate", "shape", "logLikelihood"};
+}
+
+std::vector<const char *> chain_time_names(const SirSampler *)
+{
+    return {"infection"};
+}
+
+void chain_values(const SirSampler &sampler, double *values)
+{
+    values[0] = sampler.beta();
+    values[1] = sampler.period().rate;
+    values[2] = sampler.period().shape;
+    values[3] = sampler.log_likelihood();
+}
+
+double chain_time(const SirSampler &sampler, int, int c)
+{
+    return sampler.index().infection_time(c);
+}
+
+std::vector<double> chain_proposals(const SirSampler &sampler)
+{
+    return {static_cast<double>(sampler.proposals())};
+}
+
+std::vector<double> chain_accepted(const SirSampler &sampler)
+{
+    return {static_cast<double>(sampler.accepted())};
 }
 
 }  // namespace labelled

@@ -1,57 +1,27 @@
 /*
- * Runs a SirSampler for a number of iterations, writing the kept draws
- * into caller-owned arrays. Iteration i (1-based) is kept when i > burn_in
- * and (i - burn_in) is a multiple of thin, so floor((iterations - burn_in)
- * / thin) draws are kept.
+ * What a chain of the SIR sampler records (see labelled_chain.h): beta,
+ * the period's rate and shape and the log-likelihood of each kept draw,
+ * and the cases' infection times.
  */
 #ifndef CONTAGIUM_LABELLED_SIR_CHAIN_H
 #define CONTAGIUM_LABELLED_SIR_CHAIN_H
 
-#include <cstdint>
-#include <functional>
-#include <stdexcept>
+#include <vector>
 
-#include "random_source.h"
-#include "shape_step.h"
+#include "labelled_chain.h"
 #include "sir_sampler.h"
 
 namespace contagium {
 namespace labelled {
 
-struct RunLength {
-    std::int64_t iterations;
-    std::int64_t burn_in;
-    std::int64_t thin;
+std::vector<const char *> chain_value_names(const SirSampler *);
+std::vector<const char *> chain_time_names(const SirSampler *);
+void chain_values(const SirSampler &sampler, double *values);
+double chain_time(const SirSampler &sampler, int kind, int c);
+std::vector<double> chain_proposals(const SirSampler &sampler);
+std::vector<double> chain_accepted(const SirSampler &sampler);
 
-    std::int64_t kept() const {
-        return iterations > burn_in ? (iterations - burn_in) / thin : 0;
-    }
-};
-
-/* Where the kept draws go; each array holds kept() values, mean_times n,
- * and times (may be null) kept() * n values, draw by draw within each
- * case (column-major, draws x cases). */
-struct SirChainSink {
-    double *beta;
-    double *rate;
-    double *shape;
-    double *log_likelihood;
-    double *mean_times;
-    double *times;
-};
-
-/* Thrown when the check for a user interrupt reports one. */
-class Interrupted : public std::runtime_error {
-public:
-    Interrupted() : std::runtime_error("interrupted by the user") {}
-};
-
-/* `interrupted` is asked every few iterations; when it answers true the
- * run stops by throwing Interrupted. */
-void run_sir_chain(SirSampler &sampler, const RunLength &run,
-                   const SirChainSink &sink, RandomSource &random,
-                   ShapeStep &shape_step,
-                   const std::function<bool()> &interrupted);
+using SirChain = SamplerChain<SirSampler>;
 
 }  // namespace labelled
 }  // namespace contagium

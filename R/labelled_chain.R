@@ -1,0 +1,72 @@
+# Running one chain of a labelled sampler in pieces. The native chain
+# (set up by C_labelledSIRChain or C_labelledSEIRChain, held by an external
+# pointer) keeps its state between the pieces, and each piece reads R's
+# generator and writes it back, so the pieces draw exactly what one run
+# would. Between two pieces R code runs: a user interrupt is raised there
+# as R's own interrupt, with no C++ code on the stack, and progress is
+# reported within the chain.
+
+# Seconds a piece aims to take: short enough that an interrupt answers at
+# once, long enough that the pieces cost nothing.
+chain_piece_seconds <- 0.1
+
+# Runs iterations resume + 1 .. run$iterations of the chain held by
+# `chain` (resume > 0 continues an earlier run of the same chain, numbered
+# on), calling progress(k) after every piece of k iterations. Returns the
+# native result: one vector per recorded value (beta, ..., logLikelihood),
+# the mean times of each kind (`infectionTimes`, `onsetTimes`), the kept
+# times (`infectionDraws`, `onsetDraws`, when `keep_times`), the counts of
+# moves (`proposals`, `accepted`) and `finalState`, the chain's last state
+# in the names the native set-up takes.
+run_labelled_chain <- function(chain, run, keep_times, progress,
+                               resume = 0) {
+  run_vector <- as.double(c(run$iterations, run$burn_in, run$thin))
+  # Tests fix the piece length (to show that pieces do not change the
+  # draws) and look in after each piece.
+  fixed_size <- getOption("contagium.piece_iterations")
+  after_piece <- getOption("contagium.after_piece")
+  size <- if (is.null(fixed_size)) 8 else fixed_size
+  pieces <- list()
+  first <- resume + 1
+  while (first <= run$iterations) {
+    last <- min(run$iterations, first + size - 1)
+    started <- proc.time()[["elapsed"]]
+    piece <- .Call(C_labelledChunk, chain, as.double(c(first, last)),
+                   run_vector, keep_times)
+    .Call(C_labelledInterrupt, piece$done < last)
+    # Progress handlers run R code that might draw random numbers; the
+    # chain's stream must not see them.
+    stream <- get(".Random.seed", envir = globalenv())
+    pieces[[length(pieces) + 1L]] <- piece
+    progress(last - first + 1)
+    if (!is.null(after_piece)) after_piece(last)
+    assign(".Random.seed", stream, envir = globalenv())
+    if (is.null(fixed_size)) {
+      took <- proc.time()[["elapsed"]] - started
+      size <- if (took <= 0) size * 4 else
+        size * min(4, max(0.25, chain_piece_seconds / took))
+      size <- max(1, floor(size))
+    }
+    first <- last + 1
+  }
+  state <- .Call(C_labelledChainState, chain)
+  values <- do.call(rbind, lapply(pieces, `[[`, "values"))
+  native <- lapply(colnames(values), function(name) values[, name])
+  names(native) <- colnames(values)
+  kinds <- names(state$meanTimes)
+  for (kind in kinds) {
+    native[[paste0(kind, "Times")]] <- state$meanTimes[[kind]]
+  }
+  for (kind in kinds) {
+    native[paste0(kind, "Draws")] <- list(if (keep_times) {
+      do.call(rbind, lapply(pieces, function(piece) piece$times[[kind]]))
+    })
+  }
+  native$proposals <- state$proposals
+  native$accepted <- state$accepted
+  final <- state$times
+  names(final) <- paste0(kinds, "Times")
+  parameters <- setdiff(names(state$values), "logLikelihood")
+  native$finalState <- c(final, as.list(state$values[parameters]))
+  native
+}
