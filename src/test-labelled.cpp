@@ -18,8 +18,11 @@
 #include "labelled/movable_times.h"
 #include "labelled/nearly_sorted.h"
 #include "labelled/random_source.h"
+#include "labelled/seir_chain.h"
 #include "labelled/shape_move.h"
+#include "labelled/sir_chain.h"
 #include "labelled/sir_sampler.h"
+#include "labelled/slice_shape_step.h"
 #include "labelled/sir_terms.h"
 
 namespace {
@@ -64,6 +67,36 @@ public:
         }
     }
 };
+
+/* The kept values of `chain` over iterations 1 .. `iterations` of a run
+ * with burn-in 10 and thin 2, draw by draw, done in pieces of `piece` iterations, with
+ * `r_draws` draws from R's generator between the pieces (none of which the
+ * chain may see). */
+std::vector<double> piecewise_values(LabelledChain &chain, unsigned seed,
+                                     int iterations, int piece, int r_draws)
+{
+    const RunLength run{iterations, 10, 2};
+    const int values = static_cast<int>(chain.value_names().size());
+    MtRandom random(seed);
+    SliceShapeStep step;
+    std::vector<double> all;
+    for (int first = 1; first <= iterations; first += piece) {
+        const int last = std::min(iterations, first + piece - 1);
+        const std::int64_t kept = run.kept_between(first, last);
+        std::vector<double> drawn(kept * values);
+        chain.run(first, last, run, PieceSink{kept, drawn.data(), {}}, random,
+                  step, [] { return false; });
+        for (std::int64_t k = 0; k < kept; k++) {
+            for (int j = 0; j < values; j++) {
+                all.push_back(drawn[k + j * kept]);
+            }
+        }
+        GetRNGstate();
+        for (int k = 0; k < r_draws; k++) unif_rand();
+        PutRNGstate();
+    }
+    return all;
+}
 
 bool near_log(double a, double b, double tolerance)
 {
@@ -206,6 +239,54 @@ context("labelled engine: sampler")
                                      scratch.sum_log_counts, 1e-9));
             }
             expect_true(sampler.accepted() > 0);
+        }
+    }
+}
+
+context("labelled engine: chains on another generator")
+{
+    test_that("a chain draws only from its RandomSource, in pieces or not")
+    {
+        const std::vector<double> removals = {0, 0, 1, 2.5, 3, 4, 6, 6.5};
+        const int n = static_cast<int>(removals.size());
+        std::vector<double> infections(n), onsets(n);
+        for (int c = 0; c < n; c++) {
+            infections[c] = -10 + 0.5 * c;
+            onsets[c] = infections[c] + 0.2;
+        }
+        const PeriodFamily periods[] = {PeriodFamily::gamma,
+                                        PeriodFamily::weibull};
+        for (PeriodFamily family : periods) {
+            auto sir = [&] {
+                return SirChain(SirSampler(
+                    infections, removals, 20, 0.05,
+                    PeriodDistribution{family, 0.5, 1.5},
+                    SirPriors{{1, 1}, {1, 1}, {2, 1}},
+                    SirMoveOptions{1.0, true}));
+            };
+            auto seir = [&] {
+                return SeirChain(SeirSampler(
+                    infections, onsets, removals, 20, 0.05,
+                    LatentDistribution{LatentFamily::gamma, 2.0, 1.5, 0},
+                    PeriodDistribution{family, 0.5, 1.5},
+                    SeirPriors{{1, 1}, {1, 1}, {2, 1}, {1, 1}, {2, 1}},
+                    SeirMoveOptions{true, 1.0}));
+            };
+            SirChain sir_whole = sir(), sir_pieces = sir();
+            SeirChain seir_whole = seir(), seir_pieces = seir();
+            const std::vector<double> sir_once =
+                piecewise_values(sir_whole, 5, 150, 150, 0);
+            const std::vector<double> seir_once =
+                piecewise_values(seir_whole, 5, 150, 150, 0);
+            expect_true(sir_once.size() == 70u * 4u);
+            expect_true(seir_once.size() == 70u * 6u);
+            expect_true(piecewise_values(sir_pieces, 5, 150, 7, 3) ==
+                        sir_once);
+            expect_true(piecewise_values(seir_pieces, 5, 150, 7, 3) ==
+                        seir_once);
+            /* The shape moved: the slice step ran on this generator. */
+            expect_true(sir_once[2] != sir_once[69 * 4 + 2]);
+            expect_true(seir_once[4] != seir_once[69 * 6 + 4]);
         }
     }
 }

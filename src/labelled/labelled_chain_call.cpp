@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "chain_call.h"
+#include "slice_shape_step.h"
 
 namespace contagium {
 namespace labelled {
@@ -163,7 +164,7 @@ extern "C" SEXP labelledChunk(SEXP chain_pointer, SEXP range, SEXP run,
     GetRNGstate();
     try {
         RRandom random;
-        SteppingOutShapeStep shape_step;
+        SliceShapeStep shape_step;
         done[0] = (double) chain.run((std::int64_t) first,
                                      (std::int64_t) last, length, sink,
                                      random, shape_step, user_interrupted);

@@ -39,11 +39,12 @@ extern "C" SEXP labelledMovesCheck(SEXP infections, SEXP removals,
         std::vector<double> rem(REAL(removals), REAL(removals) + n);
         std::vector<double> inf(REAL(infections), REAL(infections) + n);
         SirEventIndex index(inf, rem, REAL(population)[0]);
+        RRandom random;
         for (int b = 0; b < nb; b++) {
             int applied = 0;
             for (int m = 0; m < sizes.moves; m++) {
-                int c = (int) std::floor(unif_rand() * n);
-                double t = rem[c] - exp_rand() * REAL(scale)[0];
+                int c = random.index((int) n);
+                double t = rem[c] - random.exponential() * REAL(scale)[0];
                 if (!(t < rem[c])) continue;
                 SirMoveEffect effect = index.evaluate(c, t);
                 if (!effect.feasible(index.terms().zero_counts)) continue;

@@ -29,19 +29,20 @@ using namespace contagium::labelled;
 namespace {
 
 /* One random move of case c; true when kept. */
-bool random_move(SeirEventIndex &index, int c, double scale)
+bool random_move(SeirEventIndex &index, int c, double scale,
+                 RandomSource &random)
 {
     const double removal = index.removal_time(c);
     const double infection = index.infection_time(c);
     const double onset = index.onset_time(c);
-    const double kind = unif_rand();
+    const double kind = random.uniform();
     if (kind < 1.0 / 3) {
-        SeirMoveEffect e = index.evaluate_infection(c, onset - exp_rand() * scale);
+        SeirMoveEffect e = index.evaluate_infection(c, onset - random.exponential() * scale);
         if (!index.feasible_after(e)) return false;
         index.apply(e);
         return true;
     }
-    const double new_onset = removal - exp_rand() * scale;
+    const double new_onset = removal - random.exponential() * scale;
     if (!(new_onset < removal)) return false;
     if (kind < 2.0 / 3) {
         if (!(new_onset > infection)) return false;
@@ -50,7 +51,7 @@ bool random_move(SeirEventIndex &index, int c, double scale)
         index.apply(e);
         return true;
     }
-    const double new_infection = new_onset - exp_rand() * scale;
+    const double new_infection = new_onset - random.exponential() * scale;
     const bool onset_first = new_onset > infection;
     index.apply(onset_first ? index.evaluate_onset(c, new_onset)
                             : index.evaluate_infection(c, new_infection));
@@ -89,11 +90,12 @@ extern "C" SEXP labelledMovesCheckSEIR(SEXP infections, SEXP onsets,
         std::vector<double> inf(REAL(infections), REAL(infections) + n);
         std::vector<double> ons(REAL(onsets), REAL(onsets) + n);
         SeirEventIndex index(inf, ons, rem, REAL(population)[0]);
+        RRandom random;
         for (int b = 0; b < nb; b++) {
             int kept = 0;
             for (int m = 0; m < sizes.moves; m++) {
-                const int c = (int) std::floor(unif_rand() * n);
-                if (random_move(index, c, REAL(scale)[0])) kept++;
+                const int c = random.index((int) n);
+                if (random_move(index, c, REAL(scale)[0], random)) kept++;
             }
             const std::vector<double> i_now = index.infection_times();
             const std::vector<double> m_now = index.onset_times();

@@ -1,8 +1,7 @@
 /*
- * What the R entry points of the labelled engine share: R's generator and
- * the package's slice sampler behind the engine's interfaces, the interrupt
- * check, and argument reading that raises R errors before any C++ object
- * exists.
+ * What the R entry points of the labelled engine share: R's generator
+ * behind the engine's RandomSource, the interrupt check, and argument
+ * reading that raises R errors before any C++ object exists.
  */
 #ifndef CONTAGIUM_LABELLED_R_BOUNDARY_H
 #define CONTAGIUM_LABELLED_R_BOUNDARY_H
@@ -13,7 +12,6 @@
 
 #include "contagium.h"
 #include "random_source.h"
-#include "shape_step.h"
 
 namespace contagium {
 namespace labelled {
@@ -27,26 +25,6 @@ public:
         return Rf_rgamma(shape, 1.0);
     }
     double normal() override { return norm_rand(); }
-};
-
-/* The shape update of the package's gamma and Weibull samplers: slice
- * sampling with stepping out and shrinkage on [0.01, 100]. */
-class SteppingOutShapeStep : public ShapeStep {
-public:
-    double operator()(double current, const ShapeDensity &density,
-                      RandomSource &random) override {
-        void *data = const_cast<ShapeDensity *>(&density);
-        double y = evaluate(current, data) - random.exponential();
-        double L, R, x = current;
-        steppingOut(y, x, data, &evaluate, &L, &R);
-        steppingOutShrinkage(y, &x, data, &evaluate, L, R);
-        return x;
-    }
-
-private:
-    static double evaluate(double x, void *data) {
-        return (*static_cast<const ShapeDensity *>(data))(x);
-    }
 };
 
 inline void check_interrupt_callback(void *) { R_CheckUserInterrupt(); }
