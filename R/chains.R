@@ -29,16 +29,20 @@ sample_chains <- function(runner, chains, seed, run, data) {
   fit
 }
 
-run_chains <- function(runner, chains, seed, iterations) {
+# `streams`, when given, are the chains' generator states to start from
+# (update() continuing chains), instead of the ones `seed` sets.
+run_chains <- function(runner, chains, seed, iterations, streams = NULL) {
   progress <- chain_progress(chains * iterations, environment())
   if (chains == 1L) {
-    if (!is.null(seed)) {
+    if (!is.null(streams)) {
+      assign(".Random.seed", streams[[1]], envir = globalenv())
+    } else if (!is.null(seed)) {
       set.seed(seed)
       arms_seed(seed)
     }
     return(list(runner(1L, dispersed = FALSE, progress = progress)))
   }
-  streams <- chain_streams(chains, seed)
+  if (is.null(streams)) streams <- chain_streams(chains, seed)
   # The chains use their own streams only: the session's generator is left
   # as it was after the draw (if any) that chose the streams.
   restore_rng <- save_rng()

@@ -16,8 +16,10 @@ chain_piece_seconds <- 0.1
 # native result: one vector per recorded value (beta, ..., logLikelihood),
 # the mean times of each kind (`infectionTimes`, `onsetTimes`), the kept
 # times (`infectionDraws`, `onsetDraws`, when `keep_times`), the counts of
-# moves (`proposals`, `accepted`) and `finalState`, the chain's last state
-# in the names the native set-up takes.
+# moves (`proposals`, `accepted`), `finalState`, the chain's last state
+# in the names the native set-up takes, `recorded`, the names of the
+# recorded values, and `stream`, R's generator after the chain's last
+# draw (where a continuation of the chain starts).
 run_labelled_chain <- function(chain, run, keep_times, progress,
                                resume = 0) {
   run_vector <- as.double(c(run$iterations, run$burn_in, run$thin))
@@ -27,6 +29,7 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
   after_piece <- getOption("contagium.after_piece")
   size <- if (is.null(fixed_size)) 8 else fixed_size
   pieces <- list()
+  stream <- NULL
   first <- resume + 1
   while (first <= run$iterations) {
     last <- min(run$iterations, first + size - 1)
@@ -68,5 +71,49 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
   names(final) <- paste0(kinds, "Times")
   parameters <- setdiff(names(state$values), "logLikelihood")
   native$finalState <- c(final, as.list(state$values[parameters]))
+  native$recorded <- colnames(values)
+  native$stream <- stream
   native
+}
+
+# Continues one chain of a labelled fit from the native result of its
+# earlier run, `native` (with its `setup`, the arguments that set the
+# chain up): a new chain from the final state, resuming the numbering of
+# the iterations and drawing from the saved stream, run to
+# run$iterations. Returns the native result of the whole run, as one run
+# of that length would give it.
+continue_labelled_chain <- function(native, run, keep_times, progress) {
+  setup <- native$setup
+  done <- native$done
+  entry <- switch(setup$model, SIR = C_labelledSIRChain,
+                  SEIR = C_labelledSEIRChain)
+  options <- setup$options
+  options$resume <- as.double(done)
+  chain <- .Call(entry, setup$removals, setup$population, setup$model_list,
+                 native$finalState, options)
+  assign(".Random.seed", native$stream, envir = globalenv())
+  more <- run_labelled_chain(chain, run, keep_times, progress,
+                             resume = done)
+  append_labelled_native(native, more, run)
+}
+
+# The native result of a run followed by that of its continuation.
+append_labelled_native <- function(before, after, run) {
+  kept_before <- length(before$logLikelihood)
+  kept_after <- length(after$logLikelihood)
+  all <- after
+  for (name in after$recorded) all[[name]] <- c(before[[name]], after[[name]])
+  for (name in grep("Times$", names(after), value = TRUE)) {
+    all[[name]] <- (before[[name]] * kept_before +
+                      after[[name]] * kept_after) / (kept_before + kept_after)
+  }
+  for (name in grep("Draws$", names(after), value = TRUE)) {
+    all[name] <- list(if (!is.null(after[[name]]))
+      rbind(before[[name]], after[[name]]))
+  }
+  all$proposals <- before$proposals + after$proposals
+  all$accepted <- before$accepted + after$accepted
+  all$setup <- before$setup
+  all$done <- run$iterations
+  all
 }

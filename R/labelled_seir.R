@@ -65,20 +65,28 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
   }
   runner <- function(chain, dispersed, progress) {
     state <- labelled_seir_start(init, shifted, origin, population, model)
-    chain <- .Call(C_labelledSEIRChain, as.double(shifted),
-                   as.double(population),
-                   list(latent = model$latent_code,
-                        latentEstimated = model$estimated,
-                        latentLength = model$length,
-                        period = labelled_period_code[[period]],
-                        priors = as.double(priors$native)),
-                   state,
-                   list(moveFraction = move_fraction, resume = 0))
+    setup <- list(model = "SEIR", removals = as.double(shifted),
+                  population = as.double(population),
+                  model_list = list(latent = model$latent_code,
+                                    latentEstimated = model$estimated,
+                                    latentLength = model$length,
+                                    period = labelled_period_code[[period]],
+                                    priors = as.double(priors$native)),
+                  options = list(moveFraction = move_fraction, resume = 0))
+    chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
+                   setup$model_list, state, setup$options)
     native <- run_labelled_chain(chain, run, keep_times, progress)
-    labelled_seir_fit(native, model, run, data$sorted, susceptibles, origin,
-                      latent, keep_times, priors$priors)
+    native$setup <- setup
+    native$done <- run$iterations
+    do.call(labelled_seir_fit, c(list(native, run), build))
   }
-  sample_chains(runner, chains, seed, run, data)
+  build <- list(model = model, removals = data$sorted,
+                susceptibles = susceptibles, origin = origin, latent = latent,
+                keep_times = keep_times, priors = priors$priors)
+  fit <- sample_chains(runner, chains, seed, run, data)
+  fit$continuation <- list(build = "labelled_seir_fit", args = build,
+                           keep_times = keep_times, data = data)
+  fit
 }
 
 # What the native run needs to know of the latent model, and the chains
@@ -139,7 +147,7 @@ labelled_seir_priors <- function(priors, model) {
                   or_unused(priors$infectious_shape)))
 }
 
-labelled_seir_fit <- function(native, model, run, removals, susceptibles,
+labelled_seir_fit <- function(native, run, model, removals, susceptibles,
                               origin, latent, keep_times, priors) {
   layout <- list(model = "SEIR", period = model$period, name = "labelled",
                  chains = model$chains,

@@ -189,28 +189,50 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
     } else {
       given_beta
     }
-    chain <- .Call(C_labelledSIRChain, as.double(shifted),
-                   as.double(population),
-                   list(period = labelled_period_code[[period]],
-                        priors = as.double(checked$native)),
+    setup <- list(model = "SIR", removals = as.double(shifted),
+                  population = as.double(population),
+                  model_list = list(period = labelled_period_code[[period]],
+                                    priors = as.double(checked$native)),
+                  options = list(moveFraction = move_fraction,
+                                 updateTimes = update_infection_times,
+                                 resume = 0))
+    chain <- .Call(C_labelledSIRChain, setup$removals, setup$population,
+                   setup$model_list,
                    list(infectionTimes = as.double(times), beta = beta,
                         rate = rate, shape = shape),
-                   list(moveFraction = move_fraction,
-                        updateTimes = update_infection_times, resume = 0))
+                   setup$options)
     native <- run_labelled_chain(chain, run, keep_times, progress)
-    native$acceptanceRate <- native$accepted
-    fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
-                             susceptibles = susceptibles, origin = origin,
-                             proposals = native$proposals,
-                             first_kept = run$burn_in + run$thin)
-    fit$engine <- "labelled"
-    fit$priors <- checked$priors
-    if (keep_times) fit$infection_draws <- native$infectionDraws + origin
-    state <- native$finalState
-    fit$final_state <- list(infection_times = state$infectionTimes + origin,
-                            infection_rate = state$beta, rate = state$rate,
-                            shape = state$shape)
-    fit
+    native$setup <- setup
+    native$done <- run$iterations
+    do.call(labelled_sir_chain_fit, c(list(native, run), build))
   }
-  sample_chains(runner, chains, seed, run, data)
+  build <- list(layout = layout, data = data, susceptibles = susceptibles,
+                origin = origin, priors = checked$priors,
+                keep_times = keep_times)
+  fit <- sample_chains(runner, chains, seed, run, data)
+  fit$continuation <- list(build = "labelled_sir_chain_fit", args = build,
+                           keep_times = keep_times, data = data)
+  fit
+}
+
+# One chain's fit from its native result.
+labelled_sir_chain_fit <- function(native, run, layout, data, susceptibles,
+                                   origin, priors, keep_times) {
+  native$acceptanceRate <- native$accepted
+  fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
+                           susceptibles = susceptibles, origin = origin,
+                           proposals = native$proposals,
+                           first_kept = run$burn_in + run$thin)
+  fit$engine <- "labelled"
+  fit$priors <- priors
+  if (keep_times) fit$infection_draws <- native$infectionDraws + origin
+  # The final state under the names of `init`, so that
+  # sir_mcmc(..., init = fit$final_state) continues the run.
+  state <- native$finalState
+  final <- list(infection_times = state$infectionTimes + origin,
+                infection_rate = state$beta)
+  final[[layout$rate_name]] <- state$rate
+  if (layout$period != "exponential") final$infectious_shape <- state$shape
+  fit$final_state <- final
+  fit
 }

@@ -237,7 +237,9 @@
 #'   an estimated latent rate returns none); `latent`, the latent-period
 #'   model. Labelled fits add `infection_draws` and `latency_draws` (with
 #'   `keep_times`), `moves` (proposed and accepted moves of each kind, over all chains) and
-#'   `final_state`, from which a run can be continued through `init`.
+#'   `final_state`, under the names `init` takes, from which a run can be
+#'   continued through `init` (or every chain, with its own random stream,
+#'   by [update()][update.contagium_fit()]).
 #' @seealso [latent_exponential()], [simulate_seir()], [seir_loglik()],
 #'   [summary.contagium_fit()].
 #' @examples

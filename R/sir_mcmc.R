@@ -234,8 +234,9 @@
 #'   (`native`: one result, or a list of them). Convert it with
 #'   [as_draws_df.contagium_fit()] or [as.mcmc.list.contagium_fit()].
 #'   Labelled runs also hold `engine`, `final_state` (the last infection
-#'   times and parameters of each chain, to continue a run through `init`)
-#'   and, with `keep_times = TRUE`, `infection_draws`: the infection times
+#'   times and parameters of each chain, under the names `init` takes, so
+#'   that a chain can be continued through `init`; [update()][update.contagium_fit()]
+#'   continues every chain with its own random stream) and, with `keep_times = TRUE`, `infection_draws`: the infection times
 #'   of every kept draw, a matrix with one row per draw (the chains one
 #'   after the other) and one column per case, in the order and time units
 #'   (days for dates) of `removals`.

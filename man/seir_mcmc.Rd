@@ -171,7 +171,9 @@ ends of latency (\code{latency_times}) of each case (the ordered engine with
 an estimated latent rate returns none); \code{latent}, the latent-period
 model. Labelled fits add \code{infection_draws} and \code{latency_draws} (with
 \code{keep_times}), \code{moves} (proposed and accepted moves of each kind, over all chains) and
-\code{final_state}, from which a run can be continued through \code{init}.
+\code{final_state}, under the names \code{init} takes, from which a run can be
+continued through \code{init} (or every chain, with its own random stream,
+by \link[=update.contagium_fit]{update()}).
 }
 \description{
 Draws from the posterior distribution of the infection rate, the

@@ -154,8 +154,9 @@ given), the run settings and the raw native result of each chain
 (\code{native}: one result, or a list of them). Convert it with
 \code{\link[=as_draws_df.contagium_fit]{as_draws_df.contagium_fit()}} or \code{\link[=as.mcmc.list.contagium_fit]{as.mcmc.list.contagium_fit()}}.
 Labelled runs also hold \code{engine}, \code{final_state} (the last infection
-times and parameters of each chain, to continue a run through \code{init})
-and, with \code{keep_times = TRUE}, \code{infection_draws}: the infection times
+times and parameters of each chain, under the names \code{init} takes, so
+that a chain can be continued through \code{init}; \link[=update.contagium_fit]{update()}
+continues every chain with its own random stream) and, with \code{keep_times = TRUE}, \code{infection_draws}: the infection times
 of every kept draw, a matrix with one row per draw (the chains one
 after the other) and one column per case, in the order and time units
 (days for dates) of \code{removals}.
