@@ -36,7 +36,7 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
     started <- proc.time()[["elapsed"]]
     piece <- .Call(C_labelledChunk, chain, as.double(c(first, last)),
                    run_vector, keep_times)
-    .Call(C_labelledInterrupt, piece$done < last)
+    .Call(C_labelledInterrupt)
     # Progress handlers run R code that might draw random numbers; the
     # chain's stream must not see them.
     stream <- get(".Random.seed", envir = globalenv())

@@ -22,7 +22,7 @@ extern "C" SEXP run_testthat_tests(SEXP useXml);
 extern "C" SEXP labelledSIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledChunk(SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledChainState(SEXP);
-extern "C" SEXP labelledInterrupt(SEXP);
+extern "C" SEXP labelledInterrupt();
 extern "C" SEXP labelledLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledInfectorMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP,
@@ -137,7 +137,7 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(labelledSIRChain, 5),
     CALL_ENTRY(labelledChunk, 4),
     CALL_ENTRY(labelledChainState, 1),
-    CALL_ENTRY(labelledInterrupt, 1),
+    CALL_ENTRY(labelledInterrupt, 0),
     CALL_ENTRY(labelledLoglikSIR, 5),
     CALL_ENTRY(labelledSEIRChain, 5),
     CALL_ENTRY(labelledLoglikSEIR, 7),

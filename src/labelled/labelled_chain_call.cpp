@@ -11,20 +11,19 @@
  * Returns list(values = kept x values matrix, times = list of kept x
  * cases matrices (one per kind of time) or NULL, done = the last
  * iteration done). R's generator is read before the piece and written
- * back after it, so pieces draw what one run would. An interrupt asked for
- * during the piece ends it early (done < range[2]); the caller then calls
- * labelledInterrupt, which raises it once the piece's C++ objects are
- * gone.
+ * back after it, so pieces draw what one run would. A user interrupt
+ * during the piece ends it, and is raised as R's interrupt once the
+ * piece's C++ objects are gone; an error R raises at the check for it (an
+ * elapsed-time limit) becomes an R error the same way.
  *
  * labelledChainState(chain)
  *   Returns list(values (named), times and meanTimes (named lists, one
  *   vector per kind of time: the current times and their means over the
  *   kept draws), proposals, accepted (counts by kind of move)).
  *
- * labelledInterrupt(pending)
- *   Raises the user's interrupt, if there is one, as R's own interrupt
- *   (a condition of class "interrupt"). `pending` says that a piece saw
- *   one and so took it from R, which then has to be told again.
+ * labelledInterrupt()
+ *   Raises a pending user interrupt as R's own interrupt (a condition of
+ *   class "interrupt"), for the checks between pieces.
  */
 #include <csignal>
 #include <cstdio>
@@ -79,6 +78,15 @@ SEXP times_list(const LabelledChain &chain,
     }
     UNPROTECT(1);
     return list;
+}
+
+/* The check inside a piece caught the user's interrupt, taking it from R;
+ * signalling it again makes R's handler mark it pending, and R's check
+ * then raises it. */
+void raise_interrupt()
+{
+    std::raise(SIGINT);
+    R_CheckUserInterrupt();
 }
 
 }  // namespace
@@ -160,14 +168,18 @@ extern "C" SEXP labelledChunk(SEXP chain_pointer, SEXP range, SEXP run,
     allocate_real_slot(result, 2, 1);
     double *done = real_slot(result, 2);
 
+    SEXP classes = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(classes, 0, Rf_mkChar("interrupt"));
+    SET_STRING_ELT(classes, 1, Rf_mkChar("error"));
+    StopRequest stop;
     char message[512] = "";
     GetRNGstate();
     try {
         RRandom random;
         SliceShapeStep shape_step;
-        done[0] = (double) chain.run((std::int64_t) first,
-                                     (std::int64_t) last, length, sink,
-                                     random, shape_step, user_interrupted);
+        done[0] = (double) chain.run(
+            (std::int64_t) first, (std::int64_t) last, length, sink, random,
+            shape_step, [&] { return stop_requested(classes, stop); });
     } catch (const std::exception &e) {
         std::snprintf(message, sizeof message, "%s", e.what());
     } catch (...) {
@@ -175,11 +187,10 @@ extern "C" SEXP labelledChunk(SEXP chain_pointer, SEXP range, SEXP run,
                       "labelled sampler");
     }
     PutRNGstate();
-    if (message[0] != '\0') {
-        UNPROTECT(1);
-        Rf_error("%s", message);
-    }
-    UNPROTECT(1);
+    UNPROTECT(2);
+    if (message[0] != '\0') Rf_error("%s", message);
+    if (stop.kind == StopRequest::error) Rf_error("%s", stop.message);
+    if (stop.kind == StopRequest::interrupt) raise_interrupt();
     return result;
 }
 
@@ -200,12 +211,8 @@ extern "C" SEXP labelledChainState(SEXP chain_pointer)
     return result;
 }
 
-extern "C" SEXP labelledInterrupt(SEXP pending)
+extern "C" SEXP labelledInterrupt()
 {
-    /* The check inside a piece runs R's in a top-level context, which
-     * takes the interrupt away; signalling it again makes R's handler
-     * mark it pending for the check below. */
-    if (Rf_asLogical(pending) == TRUE) std::raise(SIGINT);
     R_CheckUserInterrupt();
     return R_NilValue;
 }

@@ -10,6 +10,8 @@
 #include <Rinternals.h>
 #include <Rmath.h>
 
+#include <cstdio>
+
 #include "contagium.h"
 #include "random_source.h"
 
@@ -27,12 +29,61 @@ public:
     double normal() override { return norm_rand(); }
 };
 
-inline void check_interrupt_callback(void *) { R_CheckUserInterrupt(); }
+/* What a check for a request to stop found: the user's interrupt, or an
+ * error R raised at the check (an elapsed-time limit), with its message. */
+struct StopRequest {
+    enum Kind { none, interrupt, error };
+    Kind kind = none;
+    char message[256] = "";
+};
 
-/* True when the user has asked to stop; never jumps. */
-inline bool user_interrupted()
+namespace stop_check {
+
+struct Data {
+    SEXP classes;  /* c("interrupt", "error"), protected by the caller */
+    StopRequest *request;
+};
+
+inline SEXP body(void *) {
+    R_CheckUserInterrupt();
+    return R_NilValue;
+}
+
+inline SEXP handler(SEXP condition, void *data) {
+    StopRequest &request = *static_cast<StopRequest *>(data);
+    if (Rf_inherits(condition, "interrupt")) {
+        request.kind = StopRequest::interrupt;
+        return R_NilValue;
+    }
+    request.kind = StopRequest::error;
+    SEXP message = getListElement(condition, "message");
+    if (TYPEOF(message) == STRSXP && XLENGTH(message) > 0) {
+        std::snprintf(request.message, sizeof request.message, "%s",
+                      CHAR(STRING_ELT(message, 0)));
+    }
+    return R_NilValue;
+}
+
+inline void in_top_level(void *data) {
+    Data &d = *static_cast<Data *>(data);
+    R_tryCatch(body, nullptr, d.classes, handler, d.request, nullptr, nullptr);
+}
+
+}  // namespace stop_check
+
+/* True when the user asked to stop, or R raised an error at the check;
+ * `request` says which. Never jumps: the check runs in a top-level
+ * context, where the interrupt or error is caught as a condition. */
+inline bool stop_requested(SEXP classes, StopRequest &request)
 {
-    return R_ToplevelExec(check_interrupt_callback, nullptr) == FALSE;
+    stop_check::Data data{classes, &request};
+    if (R_ToplevelExec(stop_check::in_top_level, &data) == FALSE &&
+        request.kind == StopRequest::none) {
+        request.kind = StopRequest::error;
+        std::snprintf(request.message, sizeof request.message,
+                      "the run was stopped at a check for interrupts");
+    }
+    return request.kind != StopRequest::none;
 }
 
 /* A list element by name, or an R error naming it. */

@@ -48,12 +48,8 @@ test_that("a run continued from its final state is the same run", {
   whole <- sir_mcmc(r, 119, period = "gamma", iterations = 400, burn_in = 0)
   set.seed(3)
   first <- sir_mcmc(r, 119, period = "gamma", iterations = 200, burn_in = 0)
-  s <- first$final_state
   second <- sir_mcmc(r, 119, period = "gamma", iterations = 200, burn_in = 0,
-                     init = list(infection_times = s$infection_times,
-                                 infection_rate = s$infection_rate,
-                                 infectious_scale = s$rate,
-                                 infectious_shape = s$shape))
+                     init = first$final_state)
   expect_equal(rbind(as.matrix(first$chains), as.matrix(second$chains)),
                as.matrix(whole$chains), ignore_attr = TRUE, tolerance = 1e-12)
   expect_equal(second$final_state, whole$final_state, tolerance = 1e-12)
@@ -147,7 +143,7 @@ test_that("a long labelled run can be stopped and R carries on", {
     on.exit(setTimeLimit())
     sir_mcmc(r, 119, iterations = 1e9, burn_in = 0, thin = 1e6)
   }
-  expect_error(suppressWarnings(run()), "interrupted")
+  expect_error(suppressWarnings(run()), "elapsed time limit")
   fit <- sir_mcmc(r, 119, iterations = 50, burn_in = 0, seed = 1)
   expect_s3_class(fit, "contagium_fit")
 })
