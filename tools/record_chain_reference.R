@@ -118,4 +118,21 @@ for (sampler in c("expMH_SIR", "gammaMH_SIR")) {
               paste(result$acceptanceRate, collapse = "/"),
               mean(result$logLikelihood)))
 }
+# The exponential samplers with a known latent mean without the direct
+# draw of the first case: expMH_fSEIR then proposes it with the others,
+# expMH_vSEIR keeps its starting times.
+for (sampler in c("expMH_fSEIR", "expMH_vSEIR")) {
+  args <- reference[[sampler]]$args
+  args[[3]]$updateIniInfGibbs <- 0L
+  set.seed(20261223)
+  result <- .Call(sampler, args[[1]], args[[2]], args[[3]], args[[4]],
+                  args[[5]], args[[6]], args[[7]], args[[8]], args[[9]],
+                  PACKAGE = "contagium")
+  label <- paste0(sampler, if (sampler == "expMH_fSEIR") "_first_proposed"
+                  else "_first_kept")
+  reference[[label]] <- list(sampler = sampler, args = args, result = result)
+  cat(sprintf("%-19s accepted %s, mean log-likelihood %.4f\n", label,
+              paste(result$acceptanceRate, collapse = "/"),
+              mean(result$logLikelihood)))
+}
 saveRDS(reference, "tests/testthat/fixtures/ordered_chains.rds", version = 2)

@@ -2,7 +2,8 @@
 # arguments (Abakaliki, 2000 or 1000 iterations; the SIR samplers also on
 # 150-odd cases with many tied removal days, and from starting infection
 # times out of order; the gamma SEIR sampler also with the first case's
-# times drawn directly), must reproduce its recorded
+# times drawn directly, and the exponential samplers with a known latent
+# mean without that draw), must reproduce its recorded
 # chains: the faster bookkeeping of the likelihoods (merged timelines, values
 # carried over from earlier evaluations, cached period sums) may change the
 # order of floating-point sums, never a draw. A flipped accept decision or a
