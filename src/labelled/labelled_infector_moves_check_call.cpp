@@ -91,8 +91,8 @@ extern "C" SEXP labelledInfectorMovesCheck(SEXP infections, SEXP removals,
         std::vector<int> infector(n);
         for (int b = 0; b < nb; b++) {
             for (int m = 0; m < sizes.moves; m++) {
-                const int c = (int) std::floor(unif_rand() * n);
-                const double t = rem[c] - exp_rand() * REAL(scale)[0];
+                const int c = random.index((int) n);
+                const double t = rem[c] - random.exponential() * REAL(scale)[0];
                 if (!(t < rem[c])) continue;
                 const InfectorMoveEffect e = mover.evaluate(c, t);
                 if (!e.feasible) continue;
