@@ -58,7 +58,7 @@
 #' their removals. Gamma and Weibull periods need `latent_fixed(m)` there,
 #' and the default run is 20000 iterations, 2000 of burn-in, thin 1. In a
 #' simulation-based calibration on outbreaks of 10-80 cases
-#' (`tools/calibrate.R`), its 90% intervals covered \eqn{\beta}{beta} and
+#' (`tools/studies/calibrate.R`), its 90% intervals covered \eqn{\beta}{beta} and
 #' \eqn{\gamma}{gamma} only 71-87% of the time with exponential periods
 #' (\eqn{R_0}{R0} was calibrated), and with gamma and Weibull periods the
 #' shape only 18% and \eqn{\beta}{beta} 37-67%: use it to reproduce

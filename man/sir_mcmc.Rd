@@ -209,7 +209,7 @@ to 11000, 1000 and 1.
 kept in the order of the removals; their run lengths default to 100000,
 10000 and 10. With gamma or Weibull periods that ordering pairs
 infections with removals first in, first out, which biases the shape;
-see \verb{tools/calibration/} for the calibration of both engines.
+see \verb{tools/studies/calibration/} for the calibration of both engines.
 
 The rest of this section describes the ordered engine.
 Each iteration draws \eqn{\beta}{beta} and the period's rate

@@ -5,9 +5,10 @@
 # the truth. Settings: the defaults; ten times the default run; and
 # weakly informative Gamma(2, 2) priors on the latent and removal rates.
 # Run by hand from the package root (uses 4 cores):
-#   Rscript tools/rhat_seir.R [engine]
-# Writes tools/calibration/rhat_seir_<engine>.csv.
+#   Rscript tools/studies/rhat_seir.R [engine]
+# Writes tools/studies/calibration/rhat_seir_<engine>.csv.
 suppressPackageStartupMessages(library(contagium))
+source(file.path("tools", "studies", "stamp.R"))
 args <- commandArgs(trailingOnly = TRUE)
 engine <- if (length(args)) args[1] else "labelled"
 set.seed(1)
@@ -41,6 +42,8 @@ for (name in names(settings)) {
 }
 table <- do.call(rbind, rows)
 print(table, digits = 4)
-utils::write.csv(table, file.path("tools", "calibration",
+utils::write.csv(table, file.path("tools", "studies", "calibration",
                                   sprintf("rhat_seir_%s.csv", engine)),
                  row.names = FALSE)
+record_outputs(file.path("tools", "studies", "calibration",
+                         sprintf("rhat_seir_%s.csv", engine)))

@@ -4,11 +4,12 @@
 # accepted on the whole posterior evaluated from scratch by a double sum),
 # run long on a small outbreak and compared with seir_mcmc(). Run by hand
 # from the package root after installing the package:
-#   Rscript tools/labelled_seir_reference.R [iterations]
+#   Rscript tools/studies/labelled_seir_reference.R [iterations]
 # It prints the posterior means of both with Monte Carlo standard errors
-# (batch means) and writes them to tools/calibration/reference_check.csv.
+# (batch means) and writes them to tools/studies/calibration/reference_check.csv.
 
 suppressPackageStartupMessages(library(contagium))
+source(file.path("tools", "studies", "stamp.R"))
 
 log_density <- function(family, shape, rate) {
   switch(family,
@@ -182,7 +183,9 @@ if (sys.nframe() == 0L) {
   }
   table <- do.call(rbind, rows)
   print(table, digits = 4)
-  utils::write.csv(table, file.path("tools", "calibration",
+  utils::write.csv(table, file.path("tools", "studies", "calibration",
                                     "reference_check.csv"),
                    row.names = FALSE)
+  record_outputs(file.path("tools", "studies", "calibration",
+                           "reference_check.csv"))
 }

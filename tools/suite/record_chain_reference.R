@@ -3,7 +3,7 @@
 # complete result it returned. tests/testthat/test-ordered-chain-reference.R
 # replays the arguments and compares. Run from the package root with the
 # package installed:
-#   R_LIBS=/path/to/lib Rscript tools/record_chain_reference.R
+#   R_LIBS=/path/to/lib Rscript tools/suite/record_chain_reference.R
 # Rerun only when a change of the chains is intended.
 library(contagium)
 

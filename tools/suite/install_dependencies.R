@@ -83,7 +83,7 @@ writable_library <- function() {
 }
 
 root <- normalizePath(file.path(dirname(sub("^--file=", "",
-  grep("^--file=", commandArgs(FALSE), value = TRUE)[1])), ".."))
+  grep("^--file=", commandArgs(FALSE), value = TRUE)[1])), "..", ".."))
 packages <- description(file.path(root, "DESCRIPTION"))
 need <- missing_packages(packages)
 root_user <- running_as_root()

@@ -1,8 +1,8 @@
 # Simulation-based calibration of the samplers, run by hand (not by CI):
 #
-#   Rscript tools/calibrate.R [engine] [replicates] [cores] [seed offset] [periods] [models] [latents]
-#   e.g. Rscript tools/calibrate.R labelled 200 5
-#        Rscript tools/calibrate.R ordered 200 4 0 exponential,gamma,weibull SEIR
+#   Rscript tools/studies/calibrate.R [engine] [replicates] [cores] [seed offset] [periods] [models] [latents]
+#   e.g. Rscript tools/studies/calibrate.R labelled 200 5
+#        Rscript tools/studies/calibrate.R ordered 200 4 0 exponential,gamma,weibull SEIR
 #
 # Every study below draws its parameters from the fit's own priors,
 # simulates an outbreak, and redraws the parameters when the outbreak has
@@ -11,7 +11,7 @@
 # on them). The outbreak is fitted with the same priors; the rank of each
 # true parameter among `draws` thinned posterior draws and whether the 50%
 # and 90% central intervals cover it are recorded. Results go to
-# tools/calibration/, named <engine>_M<replicates>: .csv (one row per study
+# tools/studies/calibration/, named <engine>_M<replicates>: .csv (one row per study
 # and parameter: coverage with its Monte Carlo standard error, a
 # chi-square test of rank uniformity over 10 bins), .md (the same table for
 # reading), _<model>_<period>.png (rank histograms) and _ranks.rds (the raw
@@ -24,6 +24,7 @@
 # `truths` for it.
 
 suppressPackageStartupMessages(library(contagium))
+source(file.path("tools", "studies", "stamp.R"))
 
 args <- commandArgs(TRUE)
 engines <- if (length(args) >= 1) args[1] else "labelled"
@@ -319,8 +320,8 @@ plot_study <- function(study, results, file) {
   }
 }
 
-out_dir <- file.path("tools", "calibration")
-# Rscript tools/calibrate.R plots: redraw every histogram from saved ranks.
+out_dir <- file.path("tools", "studies", "calibration")
+# Rscript tools/studies/calibrate.R plots: redraw every histogram from saved ranks.
 if (identical(engines, "plots")) {
   for (file in list.files(out_dir, "_ranks[.]rds$", full.names = TRUE)) {
     saved <- readRDS(file)
@@ -329,8 +330,9 @@ if (identical(engines, "plots")) {
     prefix <- sub("(_SEIR)?_ranks[.]rds$", "", file)
     for (key in names(saved)) {
       study <- Filter(function(s) study_key(s) == key, studies)[[1]]
-      plot_study(study, saved[[key]],
-                 paste0(prefix, "_", study_label(study), ".png"))
+      figure <- paste0(prefix, "_", study_label(study), ".png")
+      plot_study(study, saved[[key]], figure)
+      record_outputs(figure)
     }
   }
   quit(save = "no")
@@ -365,7 +367,9 @@ for (engine in strsplit(engines, ",")[[1]]) {
     table$minutes <- as.numeric(difftime(Sys.time(), started,
                                          units = "mins"))
     tables[[key]] <- table
-    plot_study(study, results, file.path(out_dir, paste0(name, ".png")))
+    figure <- file.path(out_dir, paste0(name, ".png"))
+    plot_study(study, results, figure)
+    record_outputs(figure)
     print(table, digits = 3)
     flush.console()
   }
@@ -379,6 +383,7 @@ for (engine in strsplit(engines, ",")[[1]]) {
   utils::write.csv(table, paste0(prefix, ".csv"), row.names = FALSE)
   saveRDS(ranks, paste0(prefix, "_ranks.rds"))
   md <- c(sprintf("# Calibration of the %s engine", engine), "",
+          stamp_line(), "",
           sprintf("%d replicates per family, %d susceptibles, outbreaks of %d-%d cases, %d thinned draws per fit.",
                   replicates, susceptibles, min_cases, max_cases, draws), "",
           "| model | latent | period | parameter | 50% cover (SE) | 90% cover (SE) | within 3 SE | chi-square (9 df) | p |",
@@ -390,4 +395,5 @@ for (engine in strsplit(engines, ",")[[1]]) {
                   ifelse(table$within50 & table$within90, "yes", "NO"),
                   table$chisq, table$chisq_p))
   writeLines(md, paste0(prefix, ".md"))
+  record_outputs(paste0(prefix, c(".csv", "_ranks.rds", ".md")))
 }

@@ -1,9 +1,10 @@
 # Long runs of the SEIR model on the Hagelloch measles data, by hand (not
 # by CI): four chains in parallel per latent model, their posterior summary
 # of R0 and the mean latent and infectious periods written to
-# tools/hagelloch/summary.csv for the vignette and the README.
-# Run from the package root: Rscript tools/hagelloch.R
+# tools/studies/hagelloch/summary.csv for the vignette and the README.
+# Run from the package root: Rscript tools/studies/hagelloch.R
 library(contagium)
+source(file.path("tools", "studies", "stamp.R"))
 future::plan(future::multisession, workers = 4)
 latents <- list(estimated = latent_exponential(), fixed_10 = latent_fixed(10))
 rows <- list()
@@ -34,4 +35,5 @@ for (name in names(latents)) {
 }
 table <- do.call(rbind, rows)
 print(table, digits = 3)
-utils::write.csv(table, "tools/hagelloch/summary.csv", row.names = FALSE)
+utils::write.csv(table, "tools/studies/hagelloch/summary.csv", row.names = FALSE)
+record_outputs("tools/studies/hagelloch/summary.csv")

@@ -1,6 +1,6 @@
 # An independent check of the labelled engine, run by hand:
 #
-#   Rscript tools/independent_sir.R [sweeps per chain] [chains]
+#   Rscript tools/studies/independent_sir.R [sweeps per chain] [chains]
 #
 # A plain-R sampler of the same posterior (Markov SIR, labelled history,
 # flat prior on the index case's time) on the Abakaliki data with priors
@@ -10,9 +10,10 @@
 # the basic moves (Gibbs draws of beta and gamma, and an independence
 # proposal of each case's period), none of the engine's joint moves. Its
 # posterior means of beta and gamma are compared with a long run of
-# sir_mcmc(); the figures go to tools/independent_sir.md.
+# sir_mcmc(); the figures go to tools/studies/independent_sir.md.
 
 suppressPackageStartupMessages(library(contagium))
+source(file.path("tools", "studies", "stamp.R"))
 
 args <- commandArgs(TRUE)
 sweeps <- if (length(args) >= 1) as.integer(args[1]) else 100000L
@@ -96,7 +97,7 @@ table <- data.frame(parameter = c("beta", "gamma"), plain_r = a$mean,
                     z = z)
 print(table, digits = 4)
 md <- c("# Labelled engine against an independent plain-R sampler",
-        "",
+        "", stamp_line(), "",
         sprintf("Abakaliki, Markov SIR, priors beta ~ Gamma(10, 1e4), gamma ~ Gamma(10, 100); %d chains of %d sweeps each (1000 discarded) for both; plain R took %.1f minutes.",
                 chains, sweeps, plain_minutes),
         "",
@@ -105,4 +106,5 @@ md <- c("# Labelled engine against an independent plain-R sampler",
         sprintf("| %s | %.6g (%.2g) | %.6g (%.2g) | %.2f |", table$parameter,
                 table$plain_r, table$plain_r_se, table$engine,
                 table$engine_se, table$z))
-writeLines(md, file.path("tools", "independent_sir.md"))
+writeLines(md, file.path("tools", "studies", "independent_sir.md"))
+record_outputs(file.path("tools", "studies", "independent_sir.md"))

@@ -1,12 +1,16 @@
 # The README's figures: predictive checks and epidemic curves of the
 # Abakaliki (SIR) and Hagelloch (SEIR) fits, written to man/figures/.
-# Run from the package root: Rscript tools/figures.R
+# Run from the package root: Rscript tools/studies/figures.R
 library(contagium)
+source(file.path("tools", "studies", "stamp.R"))
 options(contagium.check_convergence = FALSE)
 figure <- function(name, draw) {
-  grDevices::png(file.path("man", "figures", name), width = 900,
-                 height = 720, res = 110)
-  on.exit(grDevices::dev.off())
+  path <- file.path("man", "figures", name)
+  grDevices::png(path, width = 900, height = 720, res = 110)
+  on.exit({
+    grDevices::dev.off()
+    record_outputs(path)
+  })
   draw()
 }
 abakaliki_fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
