@@ -85,12 +85,15 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
 continue_labelled_chain <- function(native, run, keep_times, progress) {
   setup <- native$setup
   done <- native$done
-  entry <- switch(setup$model, SIR = C_labelledSIRChain,
-                  SEIR = C_labelledSEIRChain)
   options <- setup$options
   options$resume <- as.double(done)
-  chain <- .Call(entry, setup$removals, setup$population, setup$model_list,
-                 native$finalState, options)
+  chain <- if (setup$model == "SIR") {
+    .Call(C_labelledSIRChain, setup$removals, setup$population,
+          setup$model_list, native$finalState, options)
+  } else {
+    .Call(C_labelledSEIRChain, setup$removals, setup$population,
+          setup$model_list, native$finalState, options)
+  }
   assign(".Random.seed", native$stream, envir = globalenv())
   more <- run_labelled_chain(chain, run, keep_times, progress,
                              resume = done)
