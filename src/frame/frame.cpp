@@ -219,8 +219,8 @@ static void check_arguments(SamplerFrame *f, SEXP initialSusceptibles,
                        "(iterations - burnIn) / thin = %.0f", slots,
                        lastSlot);
     }
-    for (int k = 0; k < layout->nKeys; k++)
-        check_key(f, &layout->keys[k]);
+    for (int k = 0; k < frameKeyCount; k++)
+        if (frameKeys[k].samplers & layout->keys) check_key(f, &frameKeys[k]);
 }
 
 static SEXP protect_coerced(SamplerFrame *f, SEXP x, SEXPTYPE type)

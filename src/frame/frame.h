@@ -3,9 +3,10 @@
  * coercion, protection bookkeeping, R's random number state, kept-iteration
  * slots, progress marks, the final table and the named result list.
  *
- * A sampler describes the keys it reads in a SamplerLayout; frame_open()
- * checks all nine arguments against it before anything is allocated, so
- * every later read of a key is safe. Storage comes from R vectors protected
+ * A sampler names the set of keys it reads in its SamplerLayout (one bit
+ * of the one table of keys, frameKeys in sampler_keys.cpp); frame_open()
+ * checks all nine arguments against those keys before anything is
+ * allocated, so every later read of a key is safe. Storage comes from R vectors protected
  * until frame_result(), which releases them all.
  */
 #ifndef CONTAGIUM_FRAME_H
@@ -23,11 +24,28 @@ typedef enum {
     KEY_TWO         /* double, two elements */
 } KeyKind;
 
+/* The sets of keys the samplers read, one bit each. */
+enum {
+    KEYS_EXP_SIR = 1 << 0,       /* expMH_SIR */
+    KEYS_GAMMA_SIR = 1 << 1,     /* gammaMH_SIR, gammaMH_SIRars */
+    KEYS_WEIBULL_SIR = 1 << 2,   /* weibullMH_SIR, weibullMH_SIRars */
+    KEYS_EXP_SEIR = 1 << 3,      /* expMH_SEIR */
+    KEYS_EXP_VSEIR = 1 << 4,     /* expMH_vSEIR */
+    KEYS_EXP_FSEIR = 1 << 5,     /* expMH_fSEIR */
+    KEYS_GAMMA_FSEIR = 1 << 6,   /* gammaMH_fSEIR */
+    KEYS_WEIBULL_FSEIR = 1 << 7  /* weibullMH_fSEIR */
+};
+
 typedef struct {
     FrameList list;
     const char *name;
     KeyKind kind;
+    unsigned samplers;  /* the KEYS_ sets that hold the key */
 } FrameKey;
+
+/* Every key of every sampler, in the order frame_open() checks them. */
+extern const FrameKey frameKeys[];
+extern const int frameKeyCount;
 
 typedef enum {
     PROGRESS_VERBOSE_ONE,  /* marks only when "verbose" is 1 */
@@ -39,8 +57,7 @@ typedef struct {
     int minIndividuals;
     ProgressRule progress;
     int deferRng;          /* fetch R's random state just before the loop */
-    const FrameKey *keys;
-    int nKeys;
+    unsigned keys;         /* its KEYS_ set */
 } SamplerLayout;
 
 typedef struct {
@@ -61,6 +78,18 @@ typedef struct {
     int *codes;
     int *susceptible, *exposed, *infective;
 } TimelineScratch;
+
+/* The nine arguments of every sampler's .Call entry point, as its
+ * parameters (SAMPLER_ARGS) and passed on (SAMPLER_PASS), and the opening
+ * of its frame with them. */
+#define SAMPLER_ARGS                                                        \
+    SEXP initialSusceptibles, SEXP removalTimes, SEXP settings,            \
+        SEXP priors, SEXP initialValues, SEXP iterations, SEXP burnIn,     \
+        SEXP thin, SEXP sampleSize
+#define SAMPLER_PASS                                                        \
+    initialSusceptibles, removalTimes, settings, priors, initialValues,    \
+        iterations, burnIn, thin, sampleSize
+#define SAMPLER_OPEN(f, layout) frame_open((f), (layout), SAMPLER_PASS)
 
 void frame_open(SamplerFrame *f, const SamplerLayout *layout,
                 SEXP initialSusceptibles, SEXP removalTimes, SEXP settings,

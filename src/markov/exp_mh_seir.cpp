@@ -22,38 +22,15 @@
 #include "seir_proposal.h"
 #include "seir_statistics.h"
 
-static const FrameKey expSeirKeys[] = {
-    {LIST_SETTINGS, "verbose", KEY_INTEGER},
-    {LIST_SETTINGS, "InfPeriod", KEY_TWO},
-    {LIST_SETTINGS, "LatPeriod", KEY_SCALAR},
-    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
-    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
-    {LIST_PRIORS, "infectionRate", KEY_PAIR},
-    {LIST_PRIORS, "latencyRate", KEY_PAIR},
-    {LIST_PRIORS, "removalRate", KEY_PAIR},
-    {LIST_PRIORS, "theta", KEY_TWO},
-    {LIST_INITIAL_VALUES, "infectionTimes", KEY_INDIVIDUAL},
-    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL},
-    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "latencyRate", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "removalRate", KEY_SCALAR},
-};
-
 /* The Y = 1 rows of the proposal read individual 2's times. */
 static const SamplerLayout expSeirLayout = {
-    "expMH_SEIR", 3, PROGRESS_VERBOSE_ANY, 0,
-    expSeirKeys, (int) (sizeof expSeirKeys / sizeof expSeirKeys[0])
+    "expMH_SEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_EXP_SEIR
 };
 
-extern "C" SEXP expMH_SEIR(SEXP initialSusceptibles, SEXP removalTimes,
-                           SEXP settings, SEXP priors, SEXP initialValues,
-                           SEXP iterations, SEXP burnIn, SEXP thin,
-                           SEXP sampleSize)
+extern "C" SEXP expMH_SEIR(SAMPLER_ARGS)
 {
     SamplerFrame f;
-    frame_open(&f, &expSeirLayout, initialSusceptibles, removalTimes,
-               settings, priors, initialValues, iterations, burnIn, thin,
-               sampleSize);
+    SAMPLER_OPEN(&f, &expSeirLayout);
     SeirLimits lim;
     double periods[2];
     frame_pair(&f, LIST_SETTINGS, "InfPeriod", periods);

@@ -17,31 +17,14 @@
 #include "frame.h"
 #include "sir_statistics.h"
 
-static const FrameKey expSirKeys[] = {
-    {LIST_SETTINGS, "verbose", KEY_INTEGER},
-    {LIST_SETTINGS, "missingInfectionTimes", KEY_INTEGER},
-    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
-    {LIST_PRIORS, "infectionRate", KEY_PAIR},
-    {LIST_PRIORS, "removalRate", KEY_PAIR},
-    {LIST_PRIORS, "theta", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectionTimes", KEY_INDIVIDUAL},
-    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "removalRate", KEY_SCALAR},
-};
-
 static const SamplerLayout expSirLayout = {
-    "expMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0,
-    expSirKeys, (int) (sizeof expSirKeys / sizeof expSirKeys[0])
+    "expMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_EXP_SIR
 };
 
-extern "C" SEXP expMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
-                          SEXP settings, SEXP priors, SEXP initialValues,
-                          SEXP iterations, SEXP burnIn, SEXP thin,
-                          SEXP sampleSize)
+extern "C" SEXP expMH_SIR(SAMPLER_ARGS)
 {
     SamplerFrame f;
-    frame_open(&f, &expSirLayout, initialSusceptibles, removalTimes, settings,
-               priors, initialValues, iterations, burnIn, thin, sampleSize);
+    SAMPLER_OPEN(&f, &expSirLayout);
     int missing = frame_integer(&f, LIST_SETTINGS, "missingInfectionTimes");
     int n = f.n, m = f.initialSusceptibles;
     /* Individual 0's time is redrawn from individual 1's. */

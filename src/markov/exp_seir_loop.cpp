@@ -25,6 +25,30 @@ void exp_seir_read_rates(SamplerFrame *f, int latentEstimated, double m,
     rates[2] = frame_scalar(f, LIST_INITIAL_VALUES, "removalRate");
 }
 
+void known_latent_open(SamplerFrame *f, double m, KnownLatentStore *st)
+{
+    double *logLik = frame_chain(f, &st->logLikChain);
+    double *betas = frame_chain(f, &st->betaChain);
+    double *gammas = frame_chain(f, &st->gammaChain);
+    st->rates = frame_reals(f, 3, NULL);
+    seir_times_from_latency(f, m, &st->times);
+    frame_timeline(f, 3 * f->n, 1, &st->tl);
+    st->out = {logLik, betas, NULL, gammas, st->times.sumInf,
+               st->times.sumLat};
+}
+
+SEXP known_latent_result(SamplerFrame *f, const KnownLatentStore *st,
+                         int accepted)
+{
+    static const char *const names[] = {
+        "logLikelihood", "infRateSEIR", "remRateSEIR", "infectionTimes",
+        "latencyTimes", "acceptanceRate"
+    };
+    const SEXP elements[] = {st->logLikChain, st->betaChain, st->gammaChain,
+                             st->times.meanInf, st->times.meanLat};
+    return frame_result(f, 6, names, elements, &accepted, 1);
+}
+
 void exp_seir_close(SamplerFrame *f, const ExpSeirChains *out)
 {
     frame_end_rng(f);

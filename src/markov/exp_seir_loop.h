@@ -23,6 +23,7 @@
 
 #include "fixed_latent_proposal.h"
 #include "frame.h"
+#include "seir_moves.h"
 #include "seir_proposal.h"
 #include "seir_statistics.h"
 
@@ -63,6 +64,23 @@ void exp_seir_read_rates(SamplerFrame *f, int latentEstimated, double m,
 /* After the run: the generator's state saved, the sums of the kept times
  * turned into means and the verbose table printed. */
 void exp_seir_close(SamplerFrame *f, const ExpSeirChains *out);
+
+/* What the samplers with a known latent mean m (expMH_vSEIR, expMH_fSEIR)
+ * keep: the chains of the log-likelihood, beta and gamma, the rates, the
+ * times read from initialValues$latencyTimes and the timeline scratch. */
+typedef struct {
+    SEXP logLikChain, betaChain, gammaChain;
+    double *rates;
+    SeirTimes times;
+    TimelineScratch tl;
+    ExpSeirChains out;
+} KnownLatentStore;
+
+void known_latent_open(SamplerFrame *f, double m, KnownLatentStore *st);
+
+/* The result list: the chains, the mean times and the accepted count. */
+SEXP known_latent_result(SamplerFrame *f, const KnownLatentStore *st,
+                         int accepted);
 
 /* Runs the frame's iterations from the history (inf, lat), with
  * (propInf, propLat) equal copies used for proposals, and returns the

@@ -123,3 +123,12 @@ void seir_times_from_latency(SamplerFrame *f, double m, SeirTimes *times)
     times->sumInf = frame_reals(f, f->n, &times->meanInf);
     times->sumLat = frame_reals(f, f->n, &times->meanLat);
 }
+
+double frame_fixed_latent(SamplerFrame *f)
+{
+    double m = frame_scalar(f, LIST_SETTINGS, "fixedLatent");
+    if (!(m > 0) || !R_FINITE(m))
+        frame_fail(f, "settings$fixedLatent must be a positive number, "
+                   "not %g", m);
+    return m;
+}

@@ -46,6 +46,10 @@ void seir_count_attempt(const SamplerFrame *f, int *attempts, int k,
                         const double *inf, const double *lat,
                         const TimelineScratch *tl);
 
+/* settings$fixedLatent, the known latent mean or length m; an R error
+ * unless it is a positive number. */
+double frame_fixed_latent(SamplerFrame *f);
+
 /* The times of the SEIR samplers whose infections start one latent period
  * m before the latency ends read from initialValues$latencyTimes: current
  * times, proposal copies and running sums (returned as the mean times).

@@ -67,56 +67,22 @@ typedef struct {
     int firstFromSecond;  /* gamma: I_0 = I_1 - X rather than -X */
 } SirPeriodFamily;
 
-static const FrameKey gammaSirKeys[] = {
-    {LIST_SETTINGS, "verbose", KEY_INTEGER},
-    {LIST_SETTINGS, "missingInfectionTimes", KEY_INTEGER},
-    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
-    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
-    {LIST_PRIORS, "infectionRate", KEY_PAIR},
-    {LIST_PRIORS, "infectiousScale", KEY_PAIR},
-    {LIST_PRIORS, "infectiousShape", KEY_PAIR},
-    {LIST_PRIORS, "theta", KEY_PAIR},
-    {LIST_INITIAL_VALUES, "infectionTimes", KEY_INDIVIDUAL},
-    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousScale", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousShape", KEY_SCALAR},
-};
-
-/* The Weibull sampler reads no "theta" prior. */
-static const FrameKey weibullSirKeys[] = {
-    {LIST_SETTINGS, "verbose", KEY_INTEGER},
-    {LIST_SETTINGS, "missingInfectionTimes", KEY_INTEGER},
-    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
-    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
-    {LIST_PRIORS, "infectionRate", KEY_PAIR},
-    {LIST_PRIORS, "infectiousScale", KEY_PAIR},
-    {LIST_PRIORS, "infectiousShape", KEY_PAIR},
-    {LIST_INITIAL_VALUES, "infectionTimes", KEY_INDIVIDUAL},
-    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousScale", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousShape", KEY_SCALAR},
-};
-
 static const SamplerLayout gammaSirLayout = {
-    "gammaMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0,
-    gammaSirKeys, (int) (sizeof gammaSirKeys / sizeof gammaSirKeys[0])
+    "gammaMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_GAMMA_SIR
 };
 
 static const SamplerLayout weibullSirLayout = {
-    "weibullMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0,
-    weibullSirKeys, (int) (sizeof weibullSirKeys / sizeof weibullSirKeys[0])
+    "weibullMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_WEIBULL_SIR
 };
 
 /* The ARMS twins read the same keys; gammaMH_SIRars looks up
  * "minimumLikelyInfectionTime" but never uses it. */
 static const SamplerLayout gammaSirArsLayout = {
-    "gammaMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1,
-    gammaSirKeys, (int) (sizeof gammaSirKeys / sizeof gammaSirKeys[0])
+    "gammaMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1, KEYS_GAMMA_SIR
 };
 
 static const SamplerLayout weibullSirArsLayout = {
-    "weibullMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1,
-    weibullSirKeys, (int) (sizeof weibullSirKeys / sizeof weibullSirKeys[0])
+    "weibullMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1, KEYS_WEIBULL_SIR
 };
 
 /* ARMS draws the shape within [2^-52, 10] from 10 equally spaced points. */
@@ -230,15 +196,10 @@ static void check_limits(const SamplerFrame *f, const SirPeriodFamily *fam,
     }
 }
 
-static SEXP period_mh_sir(const SirPeriodFamily *fam,
-                          SEXP initialSusceptibles, SEXP removalTimes,
-                          SEXP settings, SEXP priors, SEXP initialValues,
-                          SEXP iterations, SEXP burnIn, SEXP thin,
-                          SEXP sampleSize)
+static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
 {
     SamplerFrame f;
-    frame_open(&f, fam->layout, initialSusceptibles, removalTimes, settings,
-               priors, initialValues, iterations, burnIn, thin, sampleSize);
+    SAMPLER_OPEN(&f, fam->layout);
     int missing = frame_integer(&f, LIST_SETTINGS, "missingInfectionTimes");
     double earliest = frame_scalar(&f, LIST_SETTINGS,
                                    "minimumLikelyInfectionTime");
@@ -391,43 +352,22 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam,
     return frame_result(&f, 6, names, elements, counts, 2);
 }
 
-extern "C" SEXP gammaMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
-                            SEXP settings, SEXP priors, SEXP initialValues,
-                            SEXP iterations, SEXP burnIn, SEXP thin,
-                            SEXP sampleSize)
+extern "C" SEXP gammaMH_SIR(SAMPLER_ARGS)
 {
-    return period_mh_sir(&gammaFamily, initialSusceptibles, removalTimes,
-                         settings, priors, initialValues, iterations, burnIn,
-                         thin, sampleSize);
+    return period_mh_sir(&gammaFamily, SAMPLER_PASS);
 }
 
-extern "C" SEXP weibullMH_SIR(SEXP initialSusceptibles, SEXP removalTimes,
-                              SEXP settings, SEXP priors, SEXP initialValues,
-                              SEXP iterations, SEXP burnIn, SEXP thin,
-                              SEXP sampleSize)
+extern "C" SEXP weibullMH_SIR(SAMPLER_ARGS)
 {
-    return period_mh_sir(&weibullFamily, initialSusceptibles, removalTimes,
-                         settings, priors, initialValues, iterations, burnIn,
-                         thin, sampleSize);
+    return period_mh_sir(&weibullFamily, SAMPLER_PASS);
 }
 
-extern "C" SEXP gammaMH_SIRars(SEXP initialSusceptibles, SEXP removalTimes,
-                               SEXP settings, SEXP priors, SEXP initialValues,
-                               SEXP iterations, SEXP burnIn, SEXP thin,
-                               SEXP sampleSize)
+extern "C" SEXP gammaMH_SIRars(SAMPLER_ARGS)
 {
-    return period_mh_sir(&gammaArsFamily, initialSusceptibles, removalTimes,
-                         settings, priors, initialValues, iterations, burnIn,
-                         thin, sampleSize);
+    return period_mh_sir(&gammaArsFamily, SAMPLER_PASS);
 }
 
-extern "C" SEXP weibullMH_SIRars(SEXP initialSusceptibles,
-                                 SEXP removalTimes, SEXP settings,
-                                 SEXP priors, SEXP initialValues,
-                                 SEXP iterations, SEXP burnIn, SEXP thin,
-                                 SEXP sampleSize)
+extern "C" SEXP weibullMH_SIRars(SAMPLER_ARGS)
 {
-    return period_mh_sir(&weibullArsFamily, initialSusceptibles,
-                         removalTimes, settings, priors, initialValues,
-                         iterations, burnIn, thin, sampleSize);
+    return period_mh_sir(&weibullArsFamily, SAMPLER_PASS);
 }

@@ -36,50 +36,15 @@ typedef struct {
     int isGamma;  /* the gamma sampler's variants of the steps below */
 } FseirPeriodFamily;
 
-static const FrameKey gammaFseirKeys[] = {
-    {LIST_SETTINGS, "verbose", KEY_INTEGER},
-    {LIST_SETTINGS, "fixedLatent", KEY_SCALAR},
-    {LIST_SETTINGS, "minInfPeriod", KEY_SCALAR},
-    {LIST_SETTINGS, "updateIniInfGibbs", KEY_INTEGER},
-    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
-    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
-    {LIST_PRIORS, "infectionRate", KEY_PAIR},
-    {LIST_PRIORS, "infectiousScale", KEY_PAIR},
-    {LIST_PRIORS, "infectiousShape", KEY_PAIR},
-    {LIST_PRIORS, "theta", KEY_TWO},
-    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL},
-    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousScale", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousShape", KEY_SCALAR},
-};
-
 /* The Weibull sampler has no direct draw: no "updateIniInfGibbs", no
  * "theta". */
-static const FrameKey weibullFseirKeys[] = {
-    {LIST_SETTINGS, "verbose", KEY_INTEGER},
-    {LIST_SETTINGS, "fixedLatent", KEY_SCALAR},
-    {LIST_SETTINGS, "minInfPeriod", KEY_SCALAR},
-    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR},
-    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL},
-    {LIST_PRIORS, "infectionRate", KEY_PAIR},
-    {LIST_PRIORS, "infectiousScale", KEY_PAIR},
-    {LIST_PRIORS, "infectiousShape", KEY_PAIR},
-    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL},
-    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousScale", KEY_SCALAR},
-    {LIST_INITIAL_VALUES, "infectiousShape", KEY_SCALAR},
-};
-
 /* The k = 1 row of the proposal reads individual 2's latency time. */
 static const SamplerLayout gammaFseirLayout = {
-    "gammaMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0,
-    gammaFseirKeys, (int) (sizeof gammaFseirKeys / sizeof gammaFseirKeys[0])
+    "gammaMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_GAMMA_FSEIR
 };
 
 static const SamplerLayout weibullFseirLayout = {
-    "weibullMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0,
-    weibullFseirKeys,
-    (int) (sizeof weibullFseirKeys / sizeof weibullFseirKeys[0])
+    "weibullMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_WEIBULL_FSEIR
 };
 
 static const FseirPeriodFamily gammaFamily = {
@@ -168,17 +133,12 @@ static double draw_first_latency(const SamplerFrame *f, double alpha,
     return x;
 }
 
-static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
-                           SEXP initialSusceptibles, SEXP removalTimes,
-                           SEXP settings, SEXP priors, SEXP initialValues,
-                           SEXP iterations, SEXP burnIn, SEXP thin,
-                           SEXP sampleSize)
+static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
 {
     SamplerFrame f;
-    frame_open(&f, fam->layout, initialSusceptibles, removalTimes, settings,
-               priors, initialValues, iterations, burnIn, thin, sampleSize);
+    SAMPLER_OPEN(&f, fam->layout);
     FixedLatentLimits lim;
-    double m = frame_scalar(&f, LIST_SETTINGS, "fixedLatent");
+    double m = frame_fixed_latent(&f);
     lim.latent = m;
     lim.minInfectious = frame_scalar(&f, LIST_SETTINGS, "minInfPeriod");
     lim.earliest = frame_scalar(&f, LIST_SETTINGS,
@@ -188,9 +148,6 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
                                          "updateIniInfGibbs") : 0;
     int n = f.n, s = f.initialSusceptibles;
     int sFirst = first_gap_susceptibles(&f);
-    if (!(m > 0) || !R_FINITE(m))
-        frame_fail(&f, "settings$fixedLatent must be a positive number, "
-                   "not %g", m);
 
     SEXP logLikChain, betaChain, lambdaChain, shapeChain;
     double *logLik = frame_chain(&f, &logLikChain);
@@ -334,22 +291,12 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam,
     return frame_result(&f, 7, names, elements, &accepted, 1);
 }
 
-extern "C" SEXP gammaMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
-                              SEXP settings, SEXP priors, SEXP initialValues,
-                              SEXP iterations, SEXP burnIn, SEXP thin,
-                              SEXP sampleSize)
+extern "C" SEXP gammaMH_fSEIR(SAMPLER_ARGS)
 {
-    return slice_mh_fseir(&gammaFamily, initialSusceptibles, removalTimes,
-                          settings, priors, initialValues, iterations, burnIn,
-                          thin, sampleSize);
+    return slice_mh_fseir(&gammaFamily, SAMPLER_PASS);
 }
 
-extern "C" SEXP weibullMH_fSEIR(SEXP initialSusceptibles, SEXP removalTimes,
-                                SEXP settings, SEXP priors,
-                                SEXP initialValues, SEXP iterations,
-                                SEXP burnIn, SEXP thin, SEXP sampleSize)
+extern "C" SEXP weibullMH_fSEIR(SAMPLER_ARGS)
 {
-    return slice_mh_fseir(&weibullFamily, initialSusceptibles, removalTimes,
-                          settings, priors, initialValues, iterations, burnIn,
-                          thin, sampleSize);
+    return slice_mh_fseir(&weibullFamily, SAMPLER_PASS);
 }

@@ -1,0 +1,54 @@
+/*
+ * The keys of settings, priors and initialValues that the samplers read,
+ * one table for all of them: each key says which samplers' sets hold it.
+ * frame_open() checks a sampler's keys in this order, the order in which
+ * each sampler has always checked them; a key whose place differs between
+ * samplers is listed once per place.
+ */
+#include "frame.h"
+
+enum {
+    SIR_PERIODS = KEYS_GAMMA_SIR | KEYS_WEIBULL_SIR,
+    SIRS = KEYS_EXP_SIR | SIR_PERIODS,
+    FSEIR_PERIODS = KEYS_GAMMA_FSEIR | KEYS_WEIBULL_FSEIR,
+    KNOWN_LATENT = KEYS_EXP_VSEIR | KEYS_EXP_FSEIR | FSEIR_PERIODS,
+    SEIRS = KEYS_EXP_SEIR | KNOWN_LATENT,
+    EXP_SEIRS = KEYS_EXP_SEIR | KEYS_EXP_VSEIR | KEYS_EXP_FSEIR,
+    ALL = SIRS | SEIRS
+};
+
+const FrameKey frameKeys[] = {
+    {LIST_SETTINGS, "verbose", KEY_INTEGER, ALL},
+    {LIST_SETTINGS, "missingInfectionTimes", KEY_INTEGER, SIRS},
+    {LIST_SETTINGS, "fixedLatent", KEY_SCALAR, KNOWN_LATENT},
+    {LIST_SETTINGS, "InfPeriod", KEY_TWO, KEYS_EXP_SEIR | KEYS_EXP_VSEIR},
+    {LIST_SETTINGS, "LatPeriod", KEY_SCALAR, KEYS_EXP_SEIR | KEYS_EXP_VSEIR},
+    {LIST_SETTINGS, "minInfPeriod", KEY_SCALAR,
+     KEYS_EXP_FSEIR | FSEIR_PERIODS},
+    {LIST_SETTINGS, "updateIniInfGibbs", KEY_INTEGER,
+     KEYS_EXP_VSEIR | KEYS_EXP_FSEIR | KEYS_GAMMA_FSEIR},
+    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR, SEIRS},
+    {LIST_SETTINGS, "infectedBeforeDay", KEY_INDIVIDUAL, ALL},
+    {LIST_SETTINGS, "minimumLikelyInfectionTime", KEY_SCALAR, SIR_PERIODS},
+    {LIST_PRIORS, "infectionRate", KEY_PAIR, ALL},
+    {LIST_PRIORS, "latencyRate", KEY_PAIR, KEYS_EXP_SEIR},
+    {LIST_PRIORS, "removalRate", KEY_PAIR, KEYS_EXP_SIR | EXP_SEIRS},
+    {LIST_PRIORS, "infectiousScale", KEY_PAIR, SIR_PERIODS | FSEIR_PERIODS},
+    {LIST_PRIORS, "infectiousShape", KEY_PAIR, SIR_PERIODS | FSEIR_PERIODS},
+    {LIST_PRIORS, "theta", KEY_SCALAR, KEYS_EXP_SIR},
+    {LIST_PRIORS, "theta", KEY_PAIR, KEYS_GAMMA_SIR},
+    {LIST_PRIORS, "theta", KEY_TWO, EXP_SEIRS | KEYS_GAMMA_FSEIR},
+    {LIST_INITIAL_VALUES, "infectionTimes", KEY_INDIVIDUAL,
+     SIRS | KEYS_EXP_SEIR},
+    {LIST_INITIAL_VALUES, "latencyTimes", KEY_INDIVIDUAL, SEIRS},
+    {LIST_INITIAL_VALUES, "infectionRate", KEY_SCALAR, ALL},
+    {LIST_INITIAL_VALUES, "latencyRate", KEY_SCALAR, KEYS_EXP_SEIR},
+    {LIST_INITIAL_VALUES, "removalRate", KEY_SCALAR,
+     KEYS_EXP_SIR | EXP_SEIRS},
+    {LIST_INITIAL_VALUES, "infectiousScale", KEY_SCALAR,
+     SIR_PERIODS | FSEIR_PERIODS},
+    {LIST_INITIAL_VALUES, "infectiousShape", KEY_SCALAR,
+     SIR_PERIODS | FSEIR_PERIODS},
+};
+
+const int frameKeyCount = (int) (sizeof frameKeys / sizeof frameKeys[0]);
