@@ -16,6 +16,8 @@
 
 #include "labelled/gamma_tails.h"
 #include "labelled/movable_times.h"
+#include "labelled/ranked_times.h"
+#include "labelled/static_times.h"
 #include "labelled/nearly_sorted.h"
 #include "labelled/random_source.h"
 #include "labelled/seir_chain.h"
@@ -180,6 +182,67 @@ context("labelled engine: movable times")
             expect_true(times.time_at(p) == t[c]);
             expect_true(times.position_of(c) == p);
             expect_true(times.value_at(p) == c);
+        }
+    }
+}
+
+context("labelled engine: counts of fixed times and a tree of moving ones")
+{
+    test_that("counts, sums and ranks equal those of a plain scan")
+    {
+        MtRandom random(11);
+        /* Times in clumps, with ties, and queries at, between and beyond
+         * them: the buckets of the fixed times and the tree's descents
+         * must give what a scan gives. */
+        for (int set = 0; set < 4; set++) {
+            const int n = set == 0 ? 1 : 40 * set;
+            std::vector<double> fixed(n);
+            for (double &x : fixed) {
+                x = set == 3 ? 5.0 :  // all tied
+                    std::floor(random.uniform() * 10) / (set + 1) +
+                    (random.uniform() < 0.3 ? 100 : 0);
+            }
+            StaticTimes removals(fixed);
+            std::vector<std::pair<double, int>> start(n);
+            std::vector<double> moving(n);
+            for (int c = 0; c < n; c++) {
+                moving[c] = fixed[c] - random.uniform() * 3;
+                start[c] = {moving[c], c};
+            }
+            std::sort(start.begin(), start.end());
+            RankedTimes tree(start);
+            for (int q = 0; q < 400; q++) {
+                const double t = random.uniform() < 0.4 ?
+                    fixed[random.index(n)] :
+                    random.uniform() * 120 - 10;
+                int before = 0, at = 0, tree_before = 0;
+                double tree_sum = 0;
+                for (int c = 0; c < n; c++) {
+                    before += fixed[c] < t;
+                    at += fixed[c] <= t;
+                    tree_before += moving[c] < t;
+                    if (moving[c] < t) tree_sum += moving[c];
+                }
+                expect_true(removals.count_before(t) == before);
+                expect_true(removals.count_at_or_before(t) == at);
+                const RankedTimes::Prefix p = tree.prefix(t);
+                expect_true(p.count == tree_before);
+                expect_true(std::fabs(p.sum - tree_sum) <= 1e-9 * n * 100);
+                /* A random case moved, then the ranks checked. */
+                const int c = random.index(n);
+                moving[c] = random.uniform() < 0.3 ?
+                    moving[random.index(n)] : random.uniform() * 110 - 5;
+                tree.erase(c);
+                tree.insert(c, moving[c]);
+            }
+            std::vector<std::pair<double, int>> order = tree.in_order();
+            expect_true(static_cast<int>(order.size()) == n);
+            for (int k = 0; k < n; k++) {
+                expect_true(order[k].first == moving[order[k].second]);
+                expect_true(tree.case_at(k) == order[k].second);
+                if (k > 0) expect_true(order[k - 1].first <= order[k].first);
+            }
+            expect_true(tree.first_case() == order[0].second);
         }
     }
 }

@@ -11,6 +11,9 @@ namespace labelled {
 namespace {
 /* Rejection tries for an infector before the draw falls back to a scan. */
 const int INFECTOR_TRIES = 64;
+/* A try among the earlier infections costs a descent of the tree, one
+ * among the later removals a look-up: about this many times less. */
+const int A_TRY_COST = 8;
 }
 
 double InfectorMoveEffect::log_choice_ratio() const
@@ -184,13 +187,13 @@ int InfectorMoves::draw_infective(int c, double t, int count,
 {
     /* The infectives at t are the infections before t less the removals
      * before t, and the removals at or after t less the infections after
-     * it: draws from the smaller of the two sets, kept when infective,
-     * are uniform on the infectives. */
+     * it: draws from either set, kept when infective, are uniform on
+     * the infectives. The cheaper in expectation is used. */
     const int removed = removals_.count_before(t);
     const int earlier = count + removed;  /* c is at t, not before */
     const int later = cases() - removed;  /* c among them */
     for (int k = 0; k < INFECTOR_TRIES; k++) {
-        if (earlier <= later) {
+        if (A_TRY_COST * earlier <= later) {
             const int j = tree_.case_at(random.index(earlier));
             if (!(removal_[j] < t)) return j;
         } else {

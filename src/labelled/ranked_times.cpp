@@ -29,22 +29,41 @@ RankedTimes::RankedTimes(const std::vector<std::pair<double, int>> &sorted)
     root_ = build(0, static_cast<int>(sorted.size()));
 }
 
-/* The subtree of order_[first .. last - 1]: its node of highest priority
- * at the root. Balanced in expectation, built in O(n log n). */
+/* The treap of order_[first .. last - 1], already in key order, in one
+ * pass: a stack holds the right spine, each node taking as its left child
+ * the last of the spine nodes of lower priority that it pops. */
 int RankedTimes::build(int first, int last)
 {
-    if (first >= last) return -1;
-    int top = first;
-    for (int p = first + 1; p < last; p++) {
-        if (nodes_[order_[p]].priority > nodes_[order_[top]].priority) {
-            top = p;
+    std::vector<int> spine;
+    for (int p = first; p < last; p++) {
+        const int v = order_[p];
+        int popped = -1;
+        while (!spine.empty() &&
+               nodes_[spine.back()].priority < nodes_[v].priority) {
+            popped = spine.back();
+            spine.pop_back();
         }
+        nodes_[v].left = popped;
+        if (!spine.empty()) nodes_[spine.back()].right = v;
+        spine.push_back(v);
     }
-    const int v = order_[top];
-    nodes_[v].left = build(first, top);
-    nodes_[v].right = build(top + 1, last);
-    update(v);
-    return v;
+    /* The sizes and sums bottom up: post-order over the finished tree. */
+    const int root = spine.empty() ? -1 : spine.front();
+    std::vector<std::pair<int, bool>> stack;
+    if (root >= 0) stack.push_back({root, false});
+    while (!stack.empty()) {
+        const std::pair<int, bool> top = stack.back();
+        stack.pop_back();
+        const int v = top.first;
+        if (top.second) {
+            update(v);
+            continue;
+        }
+        stack.push_back({v, true});
+        if (nodes_[v].left >= 0) stack.push_back({nodes_[v].left, false});
+        if (nodes_[v].right >= 0) stack.push_back({nodes_[v].right, false});
+    }
+    return root;
 }
 
 int RankedTimes::count_before(double t) const

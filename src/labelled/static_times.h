@@ -1,10 +1,13 @@
 /*
  * A fixed set of event times (the removals), sorted once, with prefix sums
- * so that counts and integrals of counts over any interval cost O(log n).
+ * so that counts and integrals of counts over any interval cost O(log n),
+ * and a table of equal-width buckets that narrows each search to one
+ * bucket's times (O(1) expected for times spread without huge ties).
  */
 #ifndef CONTAGIUM_LABELLED_STATIC_TIMES_H
 #define CONTAGIUM_LABELLED_STATIC_TIMES_H
 
+#include <utility>
 #include <vector>
 
 namespace contagium {
@@ -33,8 +36,15 @@ public:
     double integral_of_count(double lo, double hi, int first, int last) const;
 
 private:
+    /* The range of positions where t's count lies: buckets of equal width
+     * over the times, first_[b] the number of times before bucket b. */
+    std::pair<int, int> bracket(double t) const;
+
     std::vector<double> sorted_;
     std::vector<double> prefix_;  /* prefix_[m] = sum of the first m times */
+    std::vector<int> first_;
+    double low_ = 0;
+    double per_width_ = 0;  /* buckets per unit of time */
 };
 
 }  // namespace labelled
