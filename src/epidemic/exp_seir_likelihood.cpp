@@ -22,7 +22,7 @@ double seir_event_terms(const double *t, const int *c, const int *S,
     for (int j = 1; j < K; j++) {
         x = tie_index(t, j, x);
         double dt = t[j] - t[j - 1];
-        integral += beta * S[j] * I[j] * dt;
+        integral += infection_rate_step(beta, S[j], I[j], dt);
         *pressure += (double) S[j] * I[j] * dt;
         switch (c[j]) {
         case EVENT_REMOVAL:
@@ -32,7 +32,7 @@ double seir_event_terms(const double *t, const int *c, const int *S,
             if (withLatencyEnds && E[x] != 0) logSum += log((double) E[x]);
             break;
         case EVENT_EXPOSED:
-            if (I[x] != 0) logSum += log(beta * S[x] * I[x]);
+            if (I[x] != 0) logSum += log_infection_rate(beta, S[x], I[x]);
             break;
         }
     }

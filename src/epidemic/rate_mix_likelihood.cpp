@@ -111,12 +111,12 @@ extern "C" void remRateMixLkhood_SIR(double *mixParams, double *infectionTimes,
     int k = 0, x = 0;
     for (int j = 1; j < K; j++) {
         x = tie_index(t, j, x);
-        integral += beta * S[j] * I[j] * (t[j] - t[j - 1]);
+        integral += infection_rate_step(beta, S[j], I[j], t[j] - t[j - 1]);
         if (c[j] == EVENT_REMOVAL) {
             if (k < *nR) present[k] = I[x];
             k++;
         } else if (c[j] == EVENT_INFECTIOUS && I[x] != 0) {
-            infectionSum += log(beta * S[x] * I[x]);
+            infectionSum += log_infection_rate(beta, S[x], I[x]);
         }
     }
 

@@ -147,13 +147,13 @@ double sir_event_terms(const double *t, const int *c, const int *S,
     for (int j = 1; j < K; j++) {
         x = tie_index(t, j, x);
         double dt = t[j] - t[j - 1];
-        integral += beta * S[j] * I[j] * dt;
+        integral += infection_rate_step(beta, S[j], I[j], dt);
         *pressure += (double) S[j] * I[j] * dt;
         if (I[x] != 0) {
             if (c[j] == EVENT_REMOVAL)
                 logSum += log((double) I[x]);
             else if (c[j] == EVENT_INFECTIOUS)
-                logSum += log(beta * S[x] * I[x]);
+                logSum += log_infection_rate(beta, S[x], I[x]);
         }
     }
     return logSum - integral;

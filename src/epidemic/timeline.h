@@ -6,6 +6,10 @@
 #ifndef CONTAGIUM_TIMELINE_H
 #define CONTAGIUM_TIMELINE_H
 
+#include <math.h>
+
+#include <R_ext/Arith.h>
+
 enum {
     EVENT_REMOVAL = 1,     /* infectives - 1 */
     EVENT_INFECTIOUS = 2,  /* SIR: infection; SEIR: end of the latent period */
@@ -33,6 +37,24 @@ int seir_timeline(const double *infectionTimes, const double *latencyTimes,
 static inline int tie_index(const double *t, int j, int x)
 {
     return t[j] == t[j - 1] ? x : j;
+}
+
+/* log(beta S I) of one infection event. A beta so large that the product
+ * overflows still has a finite logarithm; taken apart only then, so that
+ * every finite product keeps its exact value. */
+static inline double log_infection_rate(double beta, int S, int I)
+{
+    double rate = beta * S * I;
+    return R_FINITE(rate) ? log(rate) : log(beta) + log((double) S * I);
+}
+
+/* beta S I over dt, the step of the integral of the infection rate. An
+ * empty step adds nothing, even where beta S I overflows (inf times 0
+ * would be NaN). */
+static inline double infection_rate_step(double beta, int S, int I,
+                                         double dt)
+{
+    return dt != 0 ? beta * S * I * dt : 0.0;
 }
 
 /* Infection-process part of the SIR log-likelihood on a built timeline:

@@ -84,8 +84,9 @@ static int rate_prior(const FrameKey *key)
 }
 
 /* Values a key may hold. Rate priors are gamma (shape, rate) pairs, zero
- * allowed as the improper limit; other prior numbers (the shape's prior,
- * "theta") only finite, their ranges being the samplers' own checks;
+ * allowed as the improper limit; the other prior numbers (the shape's
+ * prior, "theta") are shapes, rates and rates added to rates, so finite and
+ * non-negative too, their finer ranges being the samplers' own checks;
  * starting parameters are rates, scales and shapes, so positive; starting
  * times finite; settings not NaN (an infinite bound or earliest time is
  * meaningful). */
@@ -104,12 +105,13 @@ static void check_key_values(const SamplerFrame *f, const FrameKey *key,
                 frame_fail(f, "%s$%s must not be NA or NaN (element %lld)",
                            label, key->name, (long long) k + 1);
         } else if (key->list == LIST_PRIORS) {
-            if (!R_FINITE(value) || (rate_prior(key) && value < 0))
+            if (!R_FINITE(value) || value < 0)
                 frame_fail(f, "%s$%s must hold %s numbers, got %g in "
                            "element %lld", label, key->name,
                            rate_prior(key)
                                ? "finite non-negative (shape, rate)"
-                               : "finite", value, (long long) k + 1);
+                               : "finite non-negative", value,
+                           (long long) k + 1);
         } else if (key->kind == KEY_INDIVIDUAL) {
             if (!R_FINITE(value))
                 frame_fail(f, "%s$%s must hold finite times, got %g for "
@@ -194,6 +196,18 @@ static void check_arguments(SamplerFrame *f, SEXP initialSusceptibles,
                        "individual %d (%g) comes after %g", j, r,
                        number_at(removalTimes, j - 1));
     }
+    /* Every individual is infected once, each infection taking one of the
+     * initialSusceptibles + z the timeline starts with (z the removals at
+     * time 0); fewer would leave a negative count, whose logarithm is NaN. */
+    int atZero = 0;
+    for (int j = 0; j < f->n; j++)
+        if (number_at(removalTimes, j) == 0.0) atZero++;
+    if ((double) susceptibles + atZero < f->n)
+        frame_fail(f, "'initialSusceptibles' (%d) must be at least %d: "
+                   "the %d infections take one susceptible each from "
+                   "initialSusceptibles plus the %d removal time%s at 0",
+                   susceptibles, f->n - atZero, f->n, atZero,
+                   atZero == 1 ? "" : "s");
     if (f->n < layout->minIndividuals)
         frame_fail(f, "needs at least %d removal times, got %d",
                    layout->minIndividuals, f->n);

@@ -31,6 +31,25 @@
  * power law); inversion takes over. */
 #define ACCEPTANCE_FLOOR 1e-3
 
+/* True when the rescaled draws, of order max(a, 1) / b', would not fit in a
+ * double: b' = b t is then so small next to the shape that t lies far in
+ * the lower tail. The candidates above would overflow to inf and never be
+ * accepted; instead plain gamma draws G of rate 1 are kept when G >= b',
+ * which happens with probability 1 - P(G < b') > 1 - b'^a / Gamma(a + 1),
+ * and G / b is the draw. */
+static int truncation_in_far_tail(double a, double bt)
+{
+    return !R_FINITE(ceil(a) / bt);
+}
+
+static double gamma_left_untruncated(double a, double b, double bt)
+{
+    for (;;) {
+        double g = Rf_rgamma(a, 1.0);
+        if (g >= bt) return g / b;
+    }
+}
+
 extern "C" double gamma_left(double a, double b, double t)
 {
     if (!(a > 0) || !(b > 0) || !(t > 0) || !R_FINITE(a) || !R_FINITE(b) ||
@@ -43,6 +62,8 @@ extern "C" double gamma_left(double a, double b, double t)
                                 Rf_pgamma(bt, a, 1.0, 0, 1));
         if (acceptance < ACCEPTANCE_FLOOR)
             return t * truncated_gamma_inversion(a, bt, 1);
+        if (truncation_in_far_tail(a, bt))
+            return gamma_left_untruncated(a, b, bt);
         for (;;) {
             if (unif_rand() <= ratio) break;
             double v = unif_rand();
@@ -54,6 +75,8 @@ extern "C" double gamma_left(double a, double b, double t)
     double n = floor(a), c = a - n;
     if (n > MIXTURE_COMPONENT_LIMIT)
         return t * truncated_gamma_inversion(a, bt, 1);
+    if (truncation_in_far_tail(a, bt))
+        return gamma_left_untruncated(a, b, bt);
     if (a >= bt) {
         double rate = n * bt / a;
         for (;;) {

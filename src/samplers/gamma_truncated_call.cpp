@@ -1,7 +1,8 @@
 /*
  * gammaRight and gammaLeft: vectors of right- and left-truncated gamma
- * draws for R. The R wrapper checks the values; here only what would read
- * out of bounds or allocate nonsense is refused.
+ * draws for R. The R wrapper checks the values with the user's argument
+ * names; here what would read out of bounds, allocate nonsense or draw NaN
+ * is refused for other callers.
  */
 #include <R.h>
 #include <Rinternals.h>
@@ -25,15 +26,36 @@ static SEXP truncated_draws(const char *caller, TruncatedDraw draw,
     int draws = INTEGER(n)[0];
     if (draws == NA_INTEGER || draws < 0)
         Rf_error("%s: the count must be a whole number >= 0", caller);
-    SEXP result = Rf_protect(Rf_allocVector(REALSXP, draws));
-    double *x = REAL(result);
+    /* Values outside these ranges have no truncated gamma distribution;
+     * the draws would be NaN. A rate of 0 below the truncation point is
+     * the power density x^(shape - 1). */
     double shapeValue = REAL(a)[0], rateValue = REAL(b)[0],
            pointValue = REAL(t)[0];
+    int below = draw == gamma_right;
+    if (!R_FINITE(shapeValue) || !(shapeValue > 0))
+        Rf_error("%s: the shape must be positive and finite, got %g", caller,
+                 shapeValue);
+    if (!R_FINITE(rateValue) || !(below ? rateValue >= 0 : rateValue > 0))
+        Rf_error("%s: the rate must be %s and finite, got %g", caller,
+                 below ? "non-negative" : "positive", rateValue);
+    if (!R_FINITE(pointValue) || !(pointValue > 0))
+        Rf_error("%s: the truncation point must be positive and finite, "
+                 "got %g", caller, pointValue);
+    SEXP result = Rf_protect(Rf_allocVector(REALSXP, draws));
+    double *x = REAL(result);
     GetRNGstate();
-    for (int i = 0; i < draws; i++)
+    int overflow = 0;
+    for (int i = 0; i < draws; i++) {
         x[i] = draw(shapeValue, rateValue, pointValue);
+        if (!R_FINITE(x[i])) overflow = 1;
+    }
     PutRNGstate();
     Rf_unprotect(5);
+    /* Only above the truncation point, with a rate so small that the draws
+     * lie beyond the largest double. */
+    if (overflow)
+        Rf_error("%s: the rate %g with shape %g gives draws beyond the "
+                 "largest double", caller, rateValue, shapeValue);
     return result;
 }
 
