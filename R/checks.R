@@ -23,24 +23,45 @@ check_times <- function(x, arg, sorted = FALSE, min_length = 1L) {
 
 check_whole <- function(x, arg, min = 0) {
   if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) ||
-      x != round(x) || abs(x) > .Machine$integer.max) {
-    stop_arg(arg, "must be a single whole number")
+      x != round(x)) {
+    stop_arg(arg, "must be a single whole number, not ", describe_value(x))
+  }
+  if (abs(x) > .Machine$integer.max) {
+    stop_arg(arg, "must be a single whole number of at most ",
+             .Machine$integer.max, " in size, not ", format(x))
   }
   if (x < min) stop_arg(arg, "must be at least ", min, ", not ", x)
   as.integer(x)
 }
 
+# A short description of a value the user gave, for messages.
+describe_value <- function(x) {
+  if (is.null(x)) return("NULL")
+  if (is.object(x) || !is.atomic(x)) return(paste("a", class(x)[1]))
+  if (length(x) != 1L) return(paste0("a ", typeof(x), " vector of length ",
+                                     length(x)))
+  if (is.character(x)) return(paste0('"', x, '"'))
+  format(x)
+}
+
+describe_pair <- function(x) {
+  if (is.numeric(x) && !is.object(x) && length(x) <= 4L) {
+    return(paste0("c(", paste(format(x), collapse = ", "), ")"))
+  }
+  describe_value(x)
+}
+
 check_positive <- function(x, arg) {
   if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) ||
       x <= 0) {
-    stop_arg(arg, "must be a single positive number")
+    stop_arg(arg, "must be a single positive number, not ", describe_value(x))
   }
   as.double(x)
 }
 
 check_flag <- function(x, arg) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    stop_arg(arg, "must be TRUE or FALSE")
+    stop_arg(arg, "must be TRUE or FALSE, not ", describe_value(x))
   }
   x
 }
@@ -50,7 +71,8 @@ check_flag <- function(x, arg) {
 check_prior_pair <- function(x, arg) {
   if (!is.numeric(x) || length(x) != 2L || anyNA(x) || !all(is.finite(x)) ||
       any(x < 0)) {
-    stop_arg(arg, "must be a pair c(shape, rate) of non-negative numbers")
+    stop_arg(arg, "must be a pair c(shape, rate) of finite non-negative ",
+             "numbers, not ", describe_pair(x))
   }
   as.double(x)
 }
@@ -58,7 +80,8 @@ check_prior_pair <- function(x, arg) {
 check_nonnegative <- function(x, arg) {
   if (!is.numeric(x) || length(x) != 1L || is.na(x) || !is.finite(x) ||
       x < 0) {
-    stop_arg(arg, "must be a single non-negative number")
+    stop_arg(arg, "must be a single non-negative number, not ",
+             describe_value(x))
   }
   as.double(x)
 }

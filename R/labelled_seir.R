@@ -35,6 +35,7 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
   chains <- check_whole(chains, "chains", min = 1)
   keep_times <- resolve_keep_times(keep_times, n, run, chains,
                                    times_per_case = 2)
+  check_run_memory(run, chains, n, 2, keep_times)
   kept <- floor((run$iterations - run$burn_in) / run$thin)
   if (kept * (6 + if (keep_times) 2 * n else 0) > 2^31 - 1) {
     stop_arg("thin", "keeps ", kept, " draws", if (keep_times)

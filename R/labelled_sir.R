@@ -142,6 +142,7 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
   init <- merge_options(init, empty_options(layout$init_names), "init")
   keep_times <- resolve_keep_times(keep_times, length(data$sorted), run,
                                    chains)
+  check_run_memory(run, chains, length(data$sorted), 1, keep_times)
   move_fraction <- check_move_fraction(move_fraction)
 
   origin <- data$sorted[1]

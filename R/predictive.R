@@ -63,6 +63,11 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
   if (!is.null(seed)) {
     seed <- check_whole(seed, "seed", min = -.Machine$integer.max)
   }
+  # Each simulation is a data frame of about as many cases as were
+  # observed, five or six columns of 8 bytes each.
+  cases <- length(object$removals)
+  check_result_memory(nsim * max(cases, 1) * 8 * 6, "nsim", nsim,
+                      "simulated epidemics")
   draws <- parameter_draws(object)
   simulators <- predictive_model(object)
   old_state <- saved_rng_state()
@@ -76,7 +81,9 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
 
   picked <- sample.int(nrow(draws), nsim, replace = TRUE)
   first_removal <- removal_days(object)[1]
+  progress <- chain_progress(nsim, environment())
   epidemics <- lapply(seq_len(nsim), function(i) {
+    progress(1)
     parameters <- draws[picked[i], ]
     history <- simulate_until(min_cases, max_tries, function()
       simulate_outbreak(object$susceptibles, parameters[["beta"]],

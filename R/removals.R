@@ -89,3 +89,21 @@ in_user_time <- function(x, data) {
   if (is.null(x)) return(NULL)
   data$clock$from_days(in_user_order(x, data))
 }
+
+# The samplers integrate S * I over the outbreak, about span * population *
+# cases, and place infections up to a few spans before the first removal;
+# beyond what a double holds (with room for those sums) every draw of beta
+# would be 0 and the likelihoods -Inf.
+check_removal_scale <- function(data, susceptibles, arg = "removals") {
+  n <- length(data$sorted)
+  span <- data$sorted[n] - data$sorted[1]
+  if (!is.finite(span) || 4 * span * (as.double(susceptibles) + n) * n >
+      .Machine$double.xmax / 1e8) {
+    stop_arg(arg, "span ", format(span), " time units (from ",
+             format(data$sorted[1]), " to ", format(data$sorted[n]),
+             "): with ", susceptibles, " susceptibles and ", n, " cases the ",
+             "infection pressure, about span x population x cases, would ",
+             "overflow a double; give the times in larger units")
+  }
+  invisible(data)
+}

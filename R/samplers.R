@@ -391,6 +391,55 @@ check_countable <- function(x, arg) {
   }
 }
 
+# The whole run's memory, every chain and (labelled engine) the kept times
+# together, checked before any chain runs so that a run that cannot fit
+# fails at once, naming what to change: `keep_times` when the times alone
+# push it over, otherwise `chains`.
+check_run_memory <- function(run, chains, cases = 0, times_per_case = 0,
+                             keep_times = FALSE) {
+  kept <- (run$iterations - run$burn_in - 1) %/% run$thin + 1
+  chain_bytes <- kept * 5 * 8 * 2 * chains
+  time_bytes <- if (keep_times) {
+    kept * cases * times_per_case * 8 * 2 * chains
+  } else {
+    0
+  }
+  limit <- getOption("contagium.max_chain_memory", 8e9)
+  if (chain_bytes + time_bytes <= limit) return(invisible())
+  gb <- function(bytes) format(signif(bytes / 1e9, 3), scientific = FALSE)
+  allowed <- paste0(gb(limit), " GB allowed by ",
+                    "`options(contagium.max_chain_memory)`")
+  if (keep_times && chain_bytes <= limit) {
+    stop_arg("keep_times", "= TRUE keeps ", cases * times_per_case,
+             " times for each of the ",
+             format(kept, big.mark = ",", scientific = FALSE),
+             " draws of ", chains, " chain", if (chains > 1) "s",
+             ", about ", gb(chain_bytes + time_bytes), " GB, more than the ",
+             allowed, "; set `keep_times = FALSE`, or raise `thin` or ",
+             "`burn_in`")
+  }
+  stop_arg("chains", "(", format(chains, big.mark = ","), ") of ",
+           format(kept, big.mark = ",", scientific = FALSE),
+           " kept draws each would need ",
+           "about ", gb(chain_bytes + time_bytes), " GB, more than the ",
+           allowed, "; run fewer chains, or raise `thin` or `burn_in`")
+}
+
+# Results that would not fit in memory are refused before anything is
+# drawn: `bytes` is what `arg` asks for.
+check_result_memory <- function(bytes, arg, value, what) {
+  limit <- getOption("contagium.max_chain_memory", 8e9)
+  if (bytes > limit) {
+    stop_arg(arg, "(", format(value, big.mark = ",", scientific = FALSE),
+             ") asks for ", what, " of about ",
+             format(signif(bytes / 1e9, 3), scientific = FALSE),
+             " GB, more than the ",
+             format(signif(limit / 1e9, 3), scientific = FALSE),
+             " GB allowed by `options(contagium.max_chain_memory)`")
+  }
+  invisible()
+}
+
 # Kept draws are held natively (up to five chains of doubles) and again in
 # the fit; runs whose chains alone would fill more memory than the
 # contagium.max_chain_memory option allows (8 GB by default) are refused

@@ -297,6 +297,8 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                "labelled engine needs no bounds and moves every case")
     }
     data <- removal_data(removals, removal_column, min_length = 2)
+    check_removal_scale(data, check_whole(susceptibles, "susceptibles",
+                                          min = 0))
     return(labelled_seir_mcmc(data, susceptibles, latent = latent,
                               period = period, iterations = iterations,
                               burn_in = burn_in, thin = thin,
@@ -310,6 +312,7 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   }
   data <- removal_data(removals, removal_column, min_length = 3)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_removal_scale(data, susceptibles)
   latent <- check_latent(latent)
   if (latent$family == "gamma") {
     stop_arg("latent", "latent_gamma() needs the labelled engine, ",
@@ -324,6 +327,7 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   run <- check_run_length(iterations, burn_in, thin, ordered_run_defaults)
   seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)
+  check_run_memory(run, chains)
   limits <- check_period_limits(infectious_period, "infectious_period")
   min_latent <- check_nonnegative(min_latent_period, "min_latent_period")
   if (is.null(update_first)) update_first <- period == "exponential"
@@ -568,6 +572,24 @@ check_period_limits <- function(x, arg) {
   as.double(x)
 }
 
+# One latent period before distinct removals must still give distinct
+# times: a latent period so long next to the removal times that the
+# differences round to the same double leaves no starting history whose
+# infections find an infective.
+check_latent_resolution <- function(shifted, latent, arg) {
+  removals <- unique(shifted)
+  if (length(unique(removals - latent)) == length(removals)) return()
+  span <- diff(range(shifted))
+  what <- if (is.null(arg)) "The latent period" else paste0("`", arg, "`")
+  stop(sprintf(paste0(
+    "%s (%s) is too long next to the removal times (span %s): one latent ",
+    "period before distinct removals gives the same time in double ",
+    "precision, so no starting history separates the infections; give a ",
+    "shorter latent period, the removal times in smaller units, or ",
+    "`init$latency_times`"), what, format(latent), format(span)),
+    call. = FALSE)
+}
+
 # The starting history in shifted time: the user's, or one built from the
 # removal times. `arg` names what the checks blame.
 seir_start <- function(init, shifted, origin, m, min_latent, limits, ...) {
@@ -579,6 +601,9 @@ seir_start <- function(init, shifted, origin, m, min_latent, limits, ...) {
     }
     span <- diff(range(shifted))
     latent <- if (estimated) max(min_latent, span / n) else m
+    check_latent_resolution(shifted, latent,
+                            if (!estimated) "latent"
+                            else if (latent == min_latent) "min_latent_period")
     latency <- default_latency_times(shifted, latent, limits)
     if (is.null(latency) ||
         !start_within_bounds(latency, latency - latent, shifted, limits,

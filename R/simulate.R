@@ -43,8 +43,10 @@ simulate_sir <- function(susceptibles, beta,
     stop_arg("min_cases", "(", min_cases, ") exceeds the population (",
              susceptibles + 1, ")")
   }
+  progress <- simulation_progress(susceptibles, environment())
   history <- simulate_until(min_cases, max_tries, function()
-    simulate_outbreak(susceptibles, beta, period_sampler(period, rate, shape)))
+    simulate_outbreak(susceptibles, beta, period_sampler(period, rate, shape),
+                      progress = progress))
   order <- order(history$removal)
   structure(list(
     removal_times = history$removal[order],
@@ -86,6 +88,14 @@ weibull_sampler <- function(rate, shape) {
   }
 }
 
+# Progress of the infections of outbreaks large enough to take a while
+# (through progressr, when it is installed and the user asks for progress
+# with progressr::with_progress() or handlers(global = TRUE)).
+simulation_progress <- function(susceptibles, envir) {
+  if (susceptibles < 1000) return(function(k) invisible())
+  chain_progress(susceptibles + 1, envir)
+}
+
 # Outbreaks until one has at least min_cases cases (a major outbreak).
 simulate_until <- function(min_cases, max_tries, simulate_once) {
   for (try in seq_len(max_tries)) {
@@ -102,7 +112,8 @@ simulate_until <- function(min_cases, max_tries, simulate_once) {
 # with rate beta * S * I and competes with the earliest pending end of
 # latency or removal.
 simulate_outbreak <- function(susceptibles, beta, draw_period,
-                              draw_latent = function() 0) {
+                              draw_latent = function() 0,
+                              progress = function(k) invisible()) {
   infection <- 0
   latency <- draw_latent()
   removal <- latency + draw_period()
@@ -113,11 +124,16 @@ simulate_outbreak <- function(susceptibles, beta, draw_period,
     if (!length(pending)) break
     next_change <- min(pending)
     infectives <- sum(latency <= now & removal > now)
-    pressure <- beta * s * infectives
+    # With no infective (or no susceptible) there is no pressure, even where
+    # beta * s alone overflows (Inf * 0 is NaN); an overflowing pressure
+    # is an immediate infection, which rexp() at rate Inf gives.
+    pressure <- if (infectives > 0 && s > 0) beta * s * infectives else 0
     wait <- if (pressure > 0) stats::rexp(1, pressure) else Inf
     if (now + wait < next_change) {
       now <- now + wait
       s <- s - 1L
+      # Large outbreaks take a while: progress every 1000 infections.
+      if (length(infection) %% 1000L == 999L) progress(1000)
       infection <- c(infection, now)
       latency <- c(latency, now + draw_latent())
       removal <- c(removal, latency[length(latency)] + draw_period())

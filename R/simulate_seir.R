@@ -55,9 +55,10 @@ simulate_seir <- function(susceptibles, beta, latent,
     fixed = function() m,
     exponential = function() stats::rexp(1, 1 / m),
     gamma = function() stats::rgamma(1, latent$shape, latent$rate))
+  progress <- simulation_progress(susceptibles, environment())
   history <- simulate_until(min_cases, max_tries, function()
     simulate_outbreak(susceptibles, beta, period_sampler(period, rate, shape),
-                      draw_latent))
+                      draw_latent, progress))
   order <- order(history$removal)
   structure(list(
     removal_times = history$removal[order],

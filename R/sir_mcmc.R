@@ -301,6 +301,7 @@ sir_mcmc <- function(removals, susceptibles,
                      move_fraction = 1, removal_column = "removal") {
   data <- removal_data(removals, removal_column, min_length = 2)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
+  check_removal_scale(data, susceptibles)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")
   shape_sampler <- match_choice(shape_sampler, c("slice", "arms"),
@@ -314,6 +315,7 @@ sir_mcmc <- function(removals, susceptibles,
   verbose <- check_flag(verbose, "verbose")
   seed <- check_seed(seed)
   chains <- check_whole(chains, "chains", min = 1)
+  if (engine == "ordered") check_run_memory(run, chains)
   if (engine == "ordered") {
     if (!is.null(keep_times) && !identical(keep_times, FALSE)) {
       stop_arg("keep_times", "applies to engine = \"labelled\" only")

@@ -47,9 +47,14 @@ rgamma_truncated <- function(n, shape, rate, at,
     check_positive(rate, "rate")
   }
   at <- check_positive(at, "at")
+  check_result_memory(8 * n, "n", n, "draws")
   if (side == "below") {
     .Call(C_gammaRight, n, shape, rate, at)
   } else {
-    .Call(C_gammaLeft, n, shape, rate, at)
+    tryCatch(.Call(C_gammaLeft, n, shape, rate, at), error = function(e) {
+      if (!grepl("beyond the largest double", conditionMessage(e))) stop(e)
+      stop_arg("rate", "(", rate, ") with `shape` ", shape, " puts the ",
+               "draws above `at` beyond the largest double")
+    })
   }
 }

@@ -188,6 +188,28 @@ static SEXP checked_copies(const PointerRoutine *r, SEXP *args, int nArgs)
                      (long long) needed, (long long) Rf_xlength(x));
     }
 
+    /* Rates, scales and shapes are positive and finite, a mixture's weight
+     * (its first parameter) lies in [0, 1]: outside, the likelihoods are
+     * NaN. */
+    int mixture = strstr(r->name, "MixLkhood") != NULL;
+    for (int k = 0; k < expected; k++) {
+        if (layout[k] != 'p') continue;
+        for (int j = 0; j < r->parameters; j++) {
+            SEXP x = args[k];
+            double v = TYPEOF(x) == REALSXP ? REAL(x)[j]
+                     : INTEGER(x)[j] == NA_INTEGER ? NA_REAL
+                                                   : INTEGER(x)[j];
+            if (mixture && j == 0) {
+                if (!(v >= 0 && v <= 1))
+                    Rf_error("%s: the mixture weight, parameter 1, must lie "
+                             "in [0, 1], got %g", r->name, v);
+            } else if (!R_FINITE(v) || !(v > 0)) {
+                Rf_error("%s: parameter %d must be positive and finite, got "
+                         "%g", r->name, j + 1, v);
+            }
+        }
+    }
+
     SEXP copies = PROTECT(Rf_allocVector(VECSXP, expected));
     for (int k = 0; k < expected; k++) {
         SEXPTYPE type = is_integer_role(layout[k]) ? INTSXP : REALSXP;

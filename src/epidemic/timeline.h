@@ -48,13 +48,14 @@ static inline double log_infection_rate(double beta, int S, int I)
     return R_FINITE(rate) ? log(rate) : log(beta) + log((double) S * I);
 }
 
-/* beta S I over dt, the step of the integral of the infection rate. An
- * empty step adds nothing, even where beta S I overflows (inf times 0
- * would be NaN). */
+/* beta S I over dt, the step of the integral of the infection rate. A
+ * step without length, infectives or susceptibles adds nothing, even where
+ * beta S alone overflows (inf times 0 would be NaN); every other step is
+ * the product as written. */
 static inline double infection_rate_step(double beta, int S, int I,
                                          double dt)
 {
-    return dt != 0 ? beta * S * I * dt : 0.0;
+    return dt != 0 && S != 0 && I != 0 ? beta * S * I * dt : 0.0;
 }
 
 /* Infection-process part of the SIR log-likelihood on a built timeline:

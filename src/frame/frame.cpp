@@ -84,9 +84,8 @@ static int rate_prior(const FrameKey *key)
 }
 
 /* Values a key may hold. Rate priors are gamma (shape, rate) pairs, zero
- * allowed as the improper limit; the other prior numbers (the shape's
- * prior, "theta") are shapes, rates and rates added to rates, so finite and
- * non-negative too, their finer ranges being the samplers' own checks;
+ * allowed as the improper limit; other prior numbers (the shape's prior,
+ * "theta") only finite, their ranges being the samplers' own checks;
  * starting parameters are rates, scales and shapes, so positive; starting
  * times finite; settings not NaN (an infinite bound or earliest time is
  * meaningful). */
@@ -105,13 +104,12 @@ static void check_key_values(const SamplerFrame *f, const FrameKey *key,
                 frame_fail(f, "%s$%s must not be NA or NaN (element %lld)",
                            label, key->name, (long long) k + 1);
         } else if (key->list == LIST_PRIORS) {
-            if (!R_FINITE(value) || value < 0)
+            if (!R_FINITE(value) || (rate_prior(key) && value < 0))
                 frame_fail(f, "%s$%s must hold %s numbers, got %g in "
                            "element %lld", label, key->name,
                            rate_prior(key)
                                ? "finite non-negative (shape, rate)"
-                               : "finite non-negative", value,
-                           (long long) k + 1);
+                               : "finite", value, (long long) k + 1);
         } else if (key->kind == KEY_INDIVIDUAL) {
             if (!R_FINITE(value))
                 frame_fail(f, "%s$%s must hold finite times, got %g for "

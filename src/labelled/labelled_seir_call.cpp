@@ -63,9 +63,11 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     const double rate = required_real(state, "rate");
     const double shape = required_real(state, "shape");
     if (!(beta > 0 && latent_rate > 0 && latent_shape > 0 && rate > 0 &&
-          shape > 0)) {
+          shape > 0 && R_FINITE(beta) && R_FINITE(latent_rate) &&
+          R_FINITE(latent_shape) && R_FINITE(rate) && R_FINITE(shape))) {
         Rf_error("'beta', 'latentRate', 'latentShape', 'rate' and 'shape' "
-                 "must be positive");
+                 "must be positive and finite, got %g, %g, %g, %g and %g",
+                 beta, latent_rate, latent_shape, rate, shape);
     }
     const double move_fraction = checked_move_fraction(options);
     const std::int64_t resume = checked_resume(options);

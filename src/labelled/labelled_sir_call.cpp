@@ -39,8 +39,10 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
     double beta = required_real(state, "beta");
     double rate = required_real(state, "rate");
     double shape = required_real(state, "shape");
-    if (!(beta > 0 && rate > 0 && shape > 0)) {
-        Rf_error("'beta', 'rate' and 'shape' must be positive");
+    if (!(beta > 0 && rate > 0 && shape > 0 && R_FINITE(beta) &&
+          R_FINITE(rate) && R_FINITE(shape))) {
+        Rf_error("'beta', 'rate' and 'shape' must be positive and finite, "
+                 "got %g, %g and %g", beta, rate, shape);
     }
     const double move_fraction = checked_move_fraction(options);
     int update_times = Rf_asLogical(getListElement(options, "updateTimes"));

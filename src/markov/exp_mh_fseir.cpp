@@ -52,6 +52,12 @@ extern "C" SEXP expMH_fSEIR(SAMPLER_ARGS)
 
     ExpSeirPriors p;
     exp_seir_read_rates(&f, 0, m, &p, st.rates);
+    /* theta[0] is added to the rate of the first individual's exponential
+     * draw, whose other terms can be as small as they like: below 0 the
+     * rate can turn negative and the draw NaN (theta[1] is not used). */
+    if (p.theta[0] < 0)
+        frame_fail(&f, "priors$theta[1] must be non-negative, got %g",
+                   p.theta[0]);
 
     SeirModel model = {SEIR_EXPONENTIAL, 0, NULL, expLkhoodMH_fSEIR};
     ExpSeirMoves moves = {0, u != 0, !u, m, NULL, &lim};

@@ -60,6 +60,12 @@ extern "C" SEXP expMH_SEIR(SAMPLER_ARGS)
 
     ExpSeirPriors p;
     exp_seir_read_rates(&f, 1, 0.0, &p, rates);
+    /* Added to the rates of the first individual's exponential draws,
+     * whose other terms can be as small as they like: below 0 a rate can
+     * turn negative and the draw NaN. */
+    if (p.theta[0] < 0 || p.theta[1] < 0)
+        frame_fail(&f, "priors$theta must hold non-negative numbers, got "
+                   "%g and %g", p.theta[0], p.theta[1]);
 
     SeirModel model = {SEIR_EXPONENTIAL, 1, expLkhoodMH_SEIR, NULL};
     ExpSeirMoves moves = {1, 1, 0, 0.0, &lim, NULL};

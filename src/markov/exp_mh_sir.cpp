@@ -48,6 +48,11 @@ extern "C" SEXP expMH_SIR(SAMPLER_ARGS)
     frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
     frame_pair(&f, LIST_PRIORS, "removalRate", gammaPrior);
     double theta = frame_scalar(&f, LIST_PRIORS, "theta");
+    /* theta is added to the rate of the first infection's exponential
+     * draw, whose other terms can be as small as they like: below 0 the
+     * rate can turn negative and the draw NaN. */
+    if (theta < 0)
+        frame_fail(&f, "priors$theta must be non-negative, got %g", theta);
     double beta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectionRate");
     double gamma = frame_scalar(&f, LIST_INITIAL_VALUES, "removalRate");
     rates[0] = beta;

@@ -324,6 +324,16 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
                 V[0] = I[0];
                 sir_first_moved(model, firstBefore, I, rem, p, n, &scratch,
                                 &current);
+                /* A prior that puts the first infection further back than
+                 * a double can integrate over would leave beta and theta
+                 * drawn as 0 from then on. */
+                if (!R_FINITE(current.pressure) ||
+                    !R_FINITE(sir_period_statistic(model, &current)))
+                    frame_fail(&f, "iteration %lld drew the first infection "
+                               "time %g, so far back that the infection "
+                               "pressure and the periods overflow a double; "
+                               "priors$theta (%g, %g) puts it there",
+                               i, I[0], firstPrior[0], firstPrior[1]);
             }
             V[k] = I[k];
         }
