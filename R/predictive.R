@@ -19,7 +19,11 @@
 #' conditioned on an outbreak of at least `m` cases given the parameters.
 #'
 #' @param object A `contagium_fit` from [sir_mcmc()] or [seir_mcmc()].
-#' @param nsim Number of epidemics to simulate.
+#' @param nsim Number of epidemics to simulate. Requests whose result
+#'   would need more memory than
+#'   `getOption("contagium.max_chain_memory", 8e9)` bytes are refused
+#'   before anything is drawn; progress is reported through \pkg{progressr},
+#'   one step per epidemic, as for [sir_mcmc()].
 #' @param seed `NULL` (the default) uses the random number generator as it
 #'   is; a single whole number calls [set.seed()] first and restores the
 #'   generator's previous state afterwards, so that the same `seed` gives

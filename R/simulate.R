@@ -19,6 +19,12 @@
 #'   epidemic has at least this many cases (conditioning on a major
 #'   outbreak).
 #' @param max_tries Number of attempts before giving up.
+#' @details Outbreaks in populations of 1000 or more report their progress
+#'   through \pkg{progressr} (one step per infection, signalled every 1000
+#'   infections) when it is installed and enabled, for instance with
+#'   `progressr::with_progress()`; a long simulation can be interrupted.
+#'   Where \eqn{\beta S I}{beta S I} overflows a double, the next
+#'   infection happens at once.
 #' @return An object of class `contagium_epidemic`: a list with
 #'   `removal_times` (sorted, the form [sir_mcmc()] takes), the true
 #'   `infection_times` of the same cases in the same order, `susceptibles`,

@@ -122,10 +122,13 @@
 #'   1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
 #'   of 10000 and thin 10. A shorter run given without `burn_in` burns in
 #'   a tenth of its iterations when that is less than the default.
-#'   `iterations` is at most `.Machine$integer.max`; runs whose kept draws
-#'   would need more memory than
-#'   `getOption("contagium.max_chain_memory", 8e9)` bytes are refused
-#'   before they start.
+#'   `iterations` is at most `.Machine$integer.max`; runs whose kept draws,
+#'   over all `chains` and with the times `keep_times` keeps, would need
+#'   more memory than `getOption("contagium.max_chain_memory", 8e9)` bytes
+#'   are refused before any chain starts, the error naming `keep_times`
+#'   when the times alone push the run over, otherwise `chains`. Removal
+#'   times whose span, times the population and the number of cases, would
+#'   overflow a double are refused too: give them in larger units.
 #' @param priors Named list of priors; each gamma prior is a pair
 #'   `c(shape, rate)` of non-negative numbers. The labelled engine takes
 #'   the same priors except `theta` (its index case has a flat prior).

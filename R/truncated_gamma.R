@@ -13,13 +13,19 @@
 #' more than 100000 components (`rate * at` or `shape` above about 1e5), or
 #' where its acceptance rate would fall below 1 in 1000 (shape below 1 with
 #' a tiny `rate * at`, above the truncation point), the draw inverts the
-#' truncated distribution function on the log scale instead.
+#' truncated distribution function on the log scale instead. Where
+#' `rate * at` is so small next to the shape that the rescaled draws would
+#' not fit in a double (the truncation point far in the lower tail), the
+#' draws above `at` are untruncated gamma draws kept when they reach `at`,
+#' which almost all do; a `rate` so small that the draws themselves exceed
+#' the largest double is an error naming it.
 #'
 #' Random numbers come from R's generator, so results follow [set.seed()].
 #' As with [rgamma()], shapes below about 0.02 give some draws below the
 #' smallest positive double, which are returned as 0.
 #'
-#' @param n Number of draws, a whole number >= 0.
+#' @param n Number of draws, a whole number >= 0, whose 8 bytes each stay
+#'   within `getOption("contagium.max_chain_memory", 8e9)`.
 #' @param shape Shape of the gamma distribution, a positive number.
 #' @param rate Rate of the gamma distribution: >= 0 for `side = "below"`
 #'   (0 gives the density proportional to \eqn{x^{shape - 1}}{x^(shape - 1)}

@@ -7,7 +7,8 @@
 rgamma_truncated(n, shape, rate, at, side = c("below", "above"))
 }
 \arguments{
-\item{n}{Number of draws, a whole number >= 0.}
+\item{n}{Number of draws, a whole number >= 0, whose 8 bytes each stay
+within \code{getOption("contagium.max_chain_memory", 8e9)}.}
 
 \item{shape}{Shape of the gamma distribution, a positive number.}
 
@@ -38,7 +39,12 @@ exponential above it for shapes below 1. Where such a mixture would need
 more than 100000 components (\code{rate * at} or \code{shape} above about 1e5), or
 where its acceptance rate would fall below 1 in 1000 (shape below 1 with
 a tiny \code{rate * at}, above the truncation point), the draw inverts the
-truncated distribution function on the log scale instead.
+truncated distribution function on the log scale instead. Where
+\code{rate * at} is so small next to the shape that the rescaled draws would
+not fit in a double (the truncation point far in the lower tail), the
+draws above \code{at} are untruncated gamma draws kept when they reach \code{at},
+which almost all do; a \code{rate} so small that the draws themselves exceed
+the largest double is an error naming it.
 
 Random numbers come from R's generator, so results follow \code{\link[=set.seed]{set.seed()}}.
 As with \code{\link[=rgamma]{rgamma()}}, shapes below about 0.02 give some draws below the

@@ -55,10 +55,13 @@ engine's default: for the labelled engine 11000 sweeps, a burn-in of
 1000 and thin 1; for the ordered engine 100000 iterations, a burn-in
 of 10000 and thin 10. A shorter run given without \code{burn_in} burns in
 a tenth of its iterations when that is less than the default.
-\code{iterations} is at most \code{.Machine$integer.max}; runs whose kept draws
-would need more memory than
-\code{getOption("contagium.max_chain_memory", 8e9)} bytes are refused
-before they start.}
+\code{iterations} is at most \code{.Machine$integer.max}; runs whose kept draws,
+over all \code{chains} and with the times \code{keep_times} keeps, would need
+more memory than \code{getOption("contagium.max_chain_memory", 8e9)} bytes
+are refused before any chain starts, the error naming \code{keep_times}
+when the times alone push the run over, otherwise \code{chains}. Removal
+times whose span, times the population and the number of cases, would
+overflow a double are refused too: give them in larger units.}
 
 \item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
 \code{infection_rate} for \eqn{\beta}{beta} (default \code{c(0.001, 0.001)}).

@@ -9,7 +9,11 @@
 \arguments{
 \item{object}{A \code{contagium_fit} from \code{\link[=sir_mcmc]{sir_mcmc()}} or \code{\link[=seir_mcmc]{seir_mcmc()}}.}
 
-\item{nsim}{Number of epidemics to simulate.}
+\item{nsim}{Number of epidemics to simulate. Requests whose result
+would need more memory than
+\code{getOption("contagium.max_chain_memory", 8e9)} bytes are refused
+before anything is drawn; progress is reported through \pkg{progressr},
+one step per epidemic, as for \code{\link[=sir_mcmc]{sir_mcmc()}}.}
 
 \item{seed}{\code{NULL} (the default) uses the random number generator as it
 is; a single whole number calls \code{\link[=set.seed]{set.seed()}} first and restores the

@@ -48,6 +48,14 @@ susceptible is infected at rate \eqn{\beta I}{beta I}, and each case stays
 infectious for a period drawn at its infection from the chosen
 distribution. The epidemic runs until no infective is left.
 }
+\details{
+Outbreaks in populations of 1000 or more report their progress
+through \pkg{progressr} (one step per infection, signalled every 1000
+infections) when it is installed and enabled, for instance with
+\code{progressr::with_progress()}; a long simulation can be interrupted.
+Where \eqn{\beta S I}{beta S I} overflows a double, the next
+infection happens at once.
+}
 \examples{
 set.seed(3)
 epi <- simulate_sir(200, beta = 0.005, rate = 0.5, min_cases = 50)

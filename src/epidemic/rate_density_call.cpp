@@ -30,6 +30,9 @@ extern "C" SEXP rateDensityDM(SEXP removal, SEXP rate, SEXP eventTimes,
     d.prior = REAL(prior);
     d.otherRate = Rf_asReal(otherRate);
     double x = Rf_asReal(rate);
+    /* A rate outside [0, inf) has no density; NaN would come back. */
+    if (!(x >= 0) || !R_FINITE(x))
+        Rf_error("`rate` must be finite and non-negative, got %g", x);
     return Rf_ScalarReal(Rf_asLogical(removal) ? removalDM(x, &d)
                                                 : infectionDM(x, &d));
 }

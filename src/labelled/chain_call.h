@@ -8,7 +8,6 @@
 #define CONTAGIUM_LABELLED_CHAIN_CALL_H
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -47,17 +46,7 @@ inline R_xlen_t checked_cases(SEXP removals, SEXP population)
     }
     const R_xlen_t n = XLENGTH(removals);
     check_real_vector(removals, "removals", n);
-    if (TYPEOF(population) != REALSXP || XLENGTH(population) != 1) {
-        Rf_error("'population' must be a single double");
-    }
-    /* The susceptible counts are doubles: above 2^53 a count less one is
-     * the count itself, and the pressure of an infinite one is NaN. */
-    const double N = REAL(population)[0];
-    if (!(N >= (double) n && N <= 9007199254740992.0 && N == std::floor(N))) {
-        Rf_error("'population' must be a whole number from the case count "
-                 "(%lld) to 2^53 (9007199254740992), got %g", (long long) n,
-                 N);
-    }
+    checked_population(population, n);
     return n;
 }
 

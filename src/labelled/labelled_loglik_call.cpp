@@ -30,6 +30,8 @@ extern "C" SEXP labelledLoglikSIR(SEXP infections, SEXP removals,
     int family = Rf_asInteger(period);
     if (family < 0 || family > 2) Rf_error("'period' must be 0, 1 or 2");
     const double *p = REAL(parameters);
+    checked_population(population, n);
+    check_positive_values(p, family == 0 ? 2 : 3, "'parameters'");
     SEXP out = PROTECT(Rf_allocVector(REALSXP, 5));
     bool failed = false;
     try {

@@ -41,6 +41,18 @@ extern "C" SEXP labelledLoglikSEIR(SEXP infections, SEXP onsets,
         !(q[0] == 0 || q[0] == 1 || q[0] == 2)) {
         Rf_error("unknown latent or infectious-period family");
     }
+    checked_population(population, n);
+    check_positive_values(REAL(beta), 1, "'beta'");
+    /* The fixed latent period reads its length, the others rate and
+     * shape; the exponential families ignore their shapes. */
+    if (l[0] == 3) {
+        check_positive_values(l + 3, 1, "'latent' length");
+    } else {
+        check_positive_values(l + 1, l[0] == 1 ? 2 : 1,
+                              "'latent' rate and shape");
+    }
+    check_positive_values(q + 1, q[0] == 0 ? 1 : 2,
+                          "'period' rate and shape");
     SEXP out = PROTECT(Rf_allocVector(REALSXP, 5));
     double *o = REAL(out);
     char message[256] = "";

@@ -78,6 +78,7 @@ extern "C" SEXP labelledMovesCheckSEIR(SEXP infections, SEXP onsets,
     check_real_vector(onsets, "onsets", n);
     check_real_vector(removals, "removals", n);
     check_real_vector(population, "population", 1);
+    checked_population(population, n);
     check_real_vector(scale, "scale", 1);
     const MoveBatches sizes = checked_batches(batches, moves, n);
     const int nb = sizes.count;

@@ -124,6 +124,35 @@ inline void check_real_vector(SEXP x, const char *name, R_xlen_t length)
     }
 }
 
+/* The population N as the samplers and likelihoods count it: a whole number
+ * from the case count to 2^53, since the susceptible counts are doubles and
+ * above 2^53 a count less one is the count itself. */
+inline double checked_population(SEXP population, R_xlen_t n)
+{
+    if (TYPEOF(population) != REALSXP || XLENGTH(population) != 1) {
+        Rf_error("'population' must be a single double");
+    }
+    const double N = REAL(population)[0];
+    if (!(N >= (double) n && N <= 9007199254740992.0 && N == floor(N))) {
+        Rf_error("'population' must be a whole number from the case count "
+                 "(%lld) to 2^53 (9007199254740992), got %g", (long long) n,
+                 N);
+    }
+    return N;
+}
+
+/* Rates and shapes of the labelled models: positive and finite. */
+inline void check_positive_values(const double *x, int count,
+                                  const char *what)
+{
+    for (int i = 0; i < count; i++) {
+        if (!(x[i] > 0 && R_FINITE(x[i]))) {
+            Rf_error("%s must be positive and finite, got %g in element %d",
+                     what, x[i], i + 1);
+        }
+    }
+}
+
 }  // namespace labelled
 }  // namespace contagium
 

@@ -20,6 +20,16 @@ static SEXP draw_vector(SEXP n, double *params, int withShape)
     double count = first_real(n, "n");
     if (!(count >= 0) || count > R_XLEN_T_MAX)
         Rf_error("`n` must be a whole number >= 0");
+    /* Ends may be reversed (the draw is then NaN, as the functions are
+     * written), but rates, shapes and the ends themselves have no NaN-free
+     * meaning outside these ranges. */
+    int nParams = withShape ? 4 : 3;
+    const char *names[4] = {"a", "b", withShape ? "shape" : "rate", "rate"};
+    for (int k = 0; k < nParams; k++) {
+        if (!R_FINITE(params[k]) || (k >= 2 && !(params[k] > 0)))
+            Rf_error("`%s` must be %sfinite, got %g", names[k],
+                     k >= 2 ? "positive and " : "", params[k]);
+    }
     R_xlen_t draws = (R_xlen_t) count;
     SEXP result = Rf_protect(Rf_allocVector(REALSXP, draws));
     double *x = REAL(result);

@@ -369,3 +369,263 @@ test_that("messages name the argument at fault", {
   expect_identical(s$draws, 1L)
   expect_true(all(is.na(s$statistics[, c("ess_bulk", "ess_tail")])))
 })
+
+test_that("likelihood terms that overflow give -Inf, never NaN", {
+  # beta S I overflows: its logarithm is finite, the pressure infinite.
+  # The second history's second infection finds no infective, so beta S
+  # alone multiplies a count of 0.
+  feasible <- list(c(-1, 0.5), c(0, 5))
+  stranded <- list(c(-1, 3), c(0, 5))
+  cases <- list(
+    list(function(h) sir_loglik(h[[1]], h[[2]], 10, beta = 1e308,
+                                gamma = 0.3)),
+    list(function(h) sir_loglik(h[[1]], h[[2]], 10, 1e308, 0.3, "gamma",
+                                shape = 2)),
+    list(function(h) sir_loglik(h[[1]], h[[2]], 10, 1e308, 0.3, "weibull",
+                                shape = 2)),
+    list(function(h) seir_loglik(h[[1]], h[[1]] + 0.5, h[[2]], 10, 1e308, 1,
+                                 0.3)),
+    list(function(h) sir_loglik_mixture(h[[1]], h[[2]], 10, 1e308,
+                                        c(0.2, 1), 0.5, "removal")),
+    list(function(h) sir_loglik_mixture(h[[1]], h[[2]], 10, c(1e308, 1e308),
+                                        0.5, 0.5, "infection")),
+    list(function(h) sir_loglik(h[[1]], h[[2]], 10, 1e308, 0.3,
+                                labelled = TRUE)),
+    # The pointer routines as other packages call them, unchecked.
+    list(function(h) .C("expLkhood_SIR", c(1e308, 0.3), h[[1]], h[[2]], 10L,
+                        2L, 2L, ll = 0, double(4), integer(4), integer(5),
+                        integer(5), PACKAGE = "contagium")$ll),
+    list(function(h) .C("gammaLkhood_SIR", c(1e308, 0.3, 2), h[[1]], h[[2]],
+                        10L, 2L, 2L, ll = 0, double(4), integer(4),
+                        integer(5), integer(5), PACKAGE = "contagium")$ll),
+    list(function(h) .C("expLkhood_SEIR", c(1e308, 1, 0.3), h[[1]],
+                        h[[1]] + 0.5, h[[2]], 10L, 2L, 2L, ll = 0,
+                        double(6), integer(6), integer(7), integer(7),
+                        integer(7), PACKAGE = "contagium")$ll),
+    list(function(h) .Call("repeat_sir_likelihood", 0L, c(1e308, 0.3), h[[1]],
+                           h[[2]], 10L, 1L, PACKAGE = "contagium"))
+  )
+  for (k in seq_along(cases)) {
+    for (h in list(feasible, stranded)) {
+      value <- cases[[k]][[1]](h)
+      expect_false(is.nan(value), label = paste("case", k))
+      # Only the stranded history of the infection-rate mixture keeps a
+      # finite value: that form has no term for the stranded infection.
+      if (k != 6) expect_identical(value, -Inf, label = paste("case", k))
+    }
+  }
+})
+
+test_that("every native entry point refuses what would give NaN", {
+  args <- function(routine, ...) c(list(routine), list(...),
+                                   PACKAGE = "contagium")
+  sir4 <- native_args("gamma", c(0, 1, 2, 3), 0L, c(-1, -0.5, 0.5, 1.5))
+  weibull4 <- native_args("weibull", c(0, 1, 2, 3), 0L,
+                          c(-1, -0.5, 0.5, 1.5))
+  theta <- function(value) { p <- seir_priors; p$theta <- value; p }
+  sir_theta <- exp_sir_inputs()
+  sir_theta$priors$theta <- -1
+  no_one <- "'initialSusceptibles' \\(0\\) must be at least"
+  cases <- list(
+    # No susceptible for the infections the removal times imply.
+    list("expMH_SIR", function() call_exp_sir(exp_sir_inputs(
+      susceptibles = 0L), 10L), no_one),
+    list("gammaMH_SIR", function() run_nonmarkov("gamma", sir4, 10), no_one),
+    list("weibullMH_SIR", function() run_nonmarkov("weibull", weibull4, 10),
+         no_one),
+    list("gammaMH_SIRars", function() run_nonmarkov("gamma", sir4, 10,
+                                                    shape_sampler = "arms"),
+         no_one),
+    list("weibullMH_SIRars", function() run_nonmarkov(
+      "weibull", weibull4, 10, shape_sampler = "arms"), no_one),
+    list("expMH_SEIR", function() run_native("expMH_SEIR", 10,
+                                             susceptibles = 0L), no_one),
+    list("expMH_fSEIR", function() run_native("expMH_fSEIR", 10,
+                                              susceptibles = 0L), no_one),
+    list("expMH_vSEIR", function() run_native("expMH_vSEIR", 10,
+                                              susceptibles = 0L), no_one),
+    list("gammaMH_fSEIR", function() run_native("gammaMH_fSEIR", 10,
+                                                susceptibles = 0L), no_one),
+    list("weibullMH_fSEIR", function() run_native("weibullMH_fSEIR", 10,
+                                                  susceptibles = 0L), no_one),
+    # A negative theta can turn the rate of the first case's draw negative.
+    list("expMH_SIR", function() call_exp_sir(sir_theta, 10L),
+         "priors\\$theta must be non-negative, got -1"),
+    list("expMH_SEIR", function() run_native("expMH_SEIR", 10,
+                                             priors = theta(c(0, -1))),
+         "priors\\$theta must hold non-negative numbers, got 0 and -1"),
+    list("expMH_vSEIR", function() run_native("expMH_vSEIR", 10,
+                                              priors = theta(c(-1, 0))),
+         "priors\\$theta must hold non-negative numbers"),
+    list("expMH_fSEIR", function() run_native("expMH_fSEIR", 10,
+                                              priors = theta(c(-1, 0))),
+         "priors\\$theta\\[1\\] must be non-negative, got -1"),
+    # Populations beyond what double counts keep exact; other arguments
+    # are not reached.
+    list("labelledSIR", function() do.call(.Call, args(
+      "labelledSIR", c(0, 1, 2), 1e308, NULL, NULL, NULL, NULL)),
+      "'population' must be a whole number from the case count \\(3\\) to 2\\^53 .*got 1e\\+308"),
+    list("labelledSEIR", function() do.call(.Call, args(
+      "labelledSEIR", c(0, 1, 2), 2^53 + 2, NULL, NULL, NULL, NULL)),
+      "'population' must be a whole number .*got 9.0072e\\+15"),
+    list("labelledLoglikSIR", function() do.call(.Call, args(
+      "labelledLoglikSIR", c(-1, 1), c(0, 2), 1e308, 0L, c(0.1, 1, 1))),
+      "'population' must be a whole number"),
+    list("labelledLoglikSIR", function() do.call(.Call, args(
+      "labelledLoglikSIR", c(-1, 1), c(0, 2), 10, 0L, c(-0.1, 1, 1))),
+      "'parameters' must be positive and finite, got -0.1 in element 1"),
+    list("labelledLoglikSEIR", function() do.call(.Call, args(
+      "labelledLoglikSEIR", c(-2, 0), c(-1, 0.5), c(0, 2), 1e308,
+      c(3, 0, 0, 1), c(0, 1, 1), 0.1)), "'population' must be a whole number"),
+    list("labelledLoglikSEIR", function() do.call(.Call, args(
+      "labelledLoglikSEIR", c(-2, 0), c(-1, 0.5), c(0, 2), 10,
+      c(0, -1, 0, 0), c(0, 1, 1), 0.1)),
+      "'latent' rate and shape must be positive and finite, got -1"),
+    list("labelledMovesCheck", function() do.call(.Call, args(
+      "labelledMovesCheck", c(-1, 0.5), c(0, 1), 1e308, 1L, 1L, 1)),
+      "'population' must be a whole number"),
+    list("labelledMovesCheckSEIR", function() do.call(.Call, args(
+      "labelledMovesCheckSEIR", c(-2, 0), c(-1, 0.5), c(0, 1), 1.5, 1L, 1L,
+      1)), "'population' must be a whole number"),
+    # Truncated gamma draws without a distribution.
+    list("gammaLeft", function() .Call("gammaLeft", 5L, -2, -1, -1,
+                                       PACKAGE = "contagium"),
+         "gammaLeft: the shape must be positive and finite, got -2"),
+    list("gammaRight", function() .Call("gammaRight", 5L, NaN, NaN, NaN,
+                                        PACKAGE = "contagium"),
+         "gammaRight: the shape must be positive and finite, got nan"),
+    list("gammaLeft", function() .Call("gammaLeft", 5L, 2, 0, 1,
+                                       PACKAGE = "contagium"),
+         "gammaLeft: the rate must be positive and finite, got 0"),
+    list("gammaRight", function() .Call("gammaRight", 5L, 2, 1, Inf,
+                                        PACKAGE = "contagium"),
+         "gammaRight: the truncation point must be positive and finite"),
+    list("trexponentialDraws", function() .Call("trexponentialDraws", 3L, 0,
+                                                1, NaN, PACKAGE = "contagium"),
+         "`rate` must be positive and finite, got nan"),
+    list("trgammaDraws", function() .Call("trgammaDraws", 3L, 0, 1, -1, 1,
+                                          PACKAGE = "contagium"),
+         "`shape` must be positive and finite, got -1"),
+    list("rateDensityDM", function() .Call(
+      "rateDensityDM", FALSE, NaN, c(0, 1), c(5L, 4L, 4L), c(1L, 1L, 0L),
+      c(1, 1), 1, PACKAGE = "contagium"),
+      "`rate` must be finite and non-negative, got nan"),
+    list("arms_seed_set", function() .Call("arms_seed_set", NaN,
+                                           PACKAGE = "contagium"),
+         "seed must be a single integer"),
+    list("pointer_call_checked", function() .Call(
+      "pointer_call_checked", "expLkhood_SIR",
+      replace(pointer_arguments("pirsnmoTCNN", 2L), 1, list(c(-1, 0.5))),
+      PACKAGE = "contagium"),
+      "expLkhood_SIR: parameter 1 must be positive and finite, got -1")
+  )
+  for (case in cases) {
+    expect_error(case[[2]](), case[[3]], label = case[[1]])
+  }
+  # The checked twins of the likelihoods: each parameter NaN or 0, and a
+  # mixture weight outside [0, 1].
+  for (name in names(pointer_layouts)) {
+    parameters <- as.integer(pointer_layouts[[name]][2])
+    if (parameters == 0L) next
+    twin <- paste0(name, "_checked")
+    mixture <- grepl("MixLkhood", name)
+    for (j in seq_len(parameters)) {
+      for (bad in c(NaN, if (mixture && j == 1) 1.5 else 0)) {
+        a <- pointer_arguments(pointer_layouts[[name]][1], parameters)
+        a[[1]][j] <- bad
+        expect_error(do.call(.Call, c(list(twin), a, PACKAGE = "contagium")),
+                     if (mixture && j == 1) "mixture weight, parameter 1, must lie in \\[0, 1\\]" else
+                       paste0("parameter ", j, " must be positive and finite"),
+                     info = paste(name, j, bad))
+      }
+    }
+  }
+  # Every registered routine has its row above, is a pointer routine or
+  # twin (overflow gives -Inf, checked in the test before), answers TRUE
+  # or FALSE, or is a hook of the package's own tests (the Catch runner,
+  # ARMS on the tests' fixed densities).
+  answered <- c(vapply(cases, `[[`, "", 1), names(pointer_layouts),
+                paste0(names(pointer_layouts), "_checked"),
+                "repeat_sir_likelihood", "feasible_SIR", "feasible_SEIR",
+                "run_testthat_tests", "arms_test_run", "arms_test_simple",
+                "arms_test_fault")
+  registered <- getDLLRegisteredRoutines("contagium")
+  routines <- c(names(registered$.Call), names(registered$.C))
+  expect_setequal(setdiff(routines, answered), character(0))
+})
+
+test_that("errors name the argument the user gave, its value and the fix", {
+  x <- abakaliki_removals()
+  huge <- .Machine$integer.max
+  fit <- sir_mcmc(x, 119, iterations = 60, burn_in = 10, thin = 1,
+                  chains = 1, seed = 2)
+  cases <- list(
+    # Starting histories that doubles cannot separate.
+    list(function() seir_mcmc(x, 119, engine = "ordered",
+                              min_latent_period = 1e308),
+         "`min_latent_period` \\(1e\\+308\\) is too long next to the removal times \\(span 76\\)"),
+    list(function() seir_mcmc(x * 1e-300, 119, latent = latent_fixed(1),
+                              period = "gamma", engine = "ordered"),
+         "`latent` \\(1\\) is too long next to the removal times \\(span 7.6e-299\\)"),
+    # Removal times whose pressure overflows, in both engines.
+    list(function() sir_mcmc(x * 1e306, 119),
+         "`removals` span 7.6e\\+307 time units .* would overflow a double"),
+    list(function() sir_mcmc(x * 1e306, 119, engine = "ordered"),
+         "`removals` span 7.6e\\+307"),
+    list(function() sir_mcmc(c(x, 1e308), 119),
+         "`removals` span 1e\\+308 time units \\(from 0 to 1e\\+308\\)"),
+    list(function() seir_mcmc(x * 1e306, 119), "`removals` span 7.6e\\+307"),
+    list(function() seir_mcmc(c(x, 1e308), 119, engine = "ordered"),
+         "`removals` span 1e\\+308"),
+    list(function() sir_mcmc(x, 1e308),
+         "`susceptibles` must be a single whole number of at most 2147483647 in size, not 1e\\+308"),
+    list(function() seir_mcmc(x, 1e308), "`susceptibles` .* not 1e\\+308"),
+    # Memory bounds, checked before anything runs.
+    list(function() sir_mcmc(x, 119, chains = huge),
+         "`chains` \\(2,147,483,647\\) of 10,000 kept draws each would need about"),
+    list(function() seir_mcmc(x, 119, chains = huge, engine = "ordered"),
+         "`chains` \\(2,147,483,647\\)"),
+    list(function() sir_mcmc(x, 119, chains = 4, keep_times = TRUE,
+                             iterations = 1e7, burn_in = 0, thin = 1),
+         "`keep_times` = TRUE keeps 30 times for each of the 10,000,000 draws of 4 chains, about 22.4 GB"),
+    list(function() seir_mcmc(x, 119, chains = 4, keep_times = TRUE,
+                              iterations = 1e7, burn_in = 0, thin = 1),
+         "`keep_times` = TRUE keeps 60 times"),
+    list(function() simulate(fit, nsim = huge),
+         "`nsim` \\(2,147,483,647\\) asks for simulated epidemics of about"),
+    list(function() rgamma_truncated(huge, 2, 1, 1, side = "above"),
+         "`n` \\(2,147,483,647\\) asks for draws of about 17.2 GB"),
+    # Draws above the truncation point beyond the largest double.
+    list(function() rgamma_truncated(3, 2, 1e-320, 1, side = "above"),
+         "`rate` \\(9.99988867182683e-321\\) with `shape` 2 puts the draws above `at` beyond the largest double"),
+    # A prior on the first infection that puts it beyond the pressure.
+    list(function() sir_mcmc(x, 119, period = "gamma", engine = "ordered",
+                             iterations = 1000, chains = 2, seed = 1,
+                             priors = list(theta = c(1e308, 1e-308))),
+         "gammaMH_SIR: iteration 1 drew the first infection time -inf.*priors\\$theta \\(1e\\+308, 1e-308\\)")
+  )
+  for (case in cases) expect_error(case[[1]](), case[[2]])
+})
+
+test_that("overflowing rates give answers where the answer is clear", {
+  # beta S I overflows once the first case is infectious: every other
+  # susceptible is infected at that moment.
+  set.seed(1)
+  epi <- simulate_seir(100, beta = 1e308, latent = latent_fixed(1),
+                       rate = 0.5)
+  expect_length(epi$removal_times, 101)
+  expect_identical(unique(epi$infection_times[epi$infection_times > 0]), 1)
+  # A truncation point far below the bulk of a gamma distribution (rate
+  # times point underflows to 0): the draws are the untruncated ones.
+  set.seed(3)
+  far <- rgamma_truncated(5, 2, 1e-300, 1e-300, side = "above")
+  set.seed(3)
+  expect_identical(far, stats::rgamma(5, 2, 1) / 1e-300)
+  # Rate times point 1e-310, far below the bulk but not 0: the draws,
+  # rescaled by the rate, follow the untruncated gamma of shape 3.
+  set.seed(4)
+  draws <- rgamma_truncated(4000, 3, 1e-300, 1e-10, side = "above")
+  expect_true(all(draws >= 1e-10 & is.finite(draws)))
+  expect_lt(abs(mean(draws * 1e-300) - 3) / sqrt(3 / 4000), 4)
+  expect_gt(stats::ks.test(draws * 1e-300, "pgamma", 3)$p.value, 1e-3)
+})

@@ -46,3 +46,34 @@ test_that("simulate_sir() follows set.seed and checks its arguments", {
   expect_error(simulate_sir(10, 1e-6, rate = 10, min_cases = 5,
                             max_tries = 3), "not reached in 3")
 })
+
+test_that("large simulations report progress and keep their draws", {
+  # progressr's progression conditions, counted as they are signalled;
+  # every 1000 infections of a large outbreak, once per simulate() epidemic.
+  count_progress <- function(expr) {
+    n <- 0
+    withCallingHandlers(expr, progression = function(cond) {
+      if (inherits(cond, "progression")) n <<- n + 1
+    })
+    n
+  }
+  skip_if_not_installed("progressr")
+  # progressr reports nothing in non-interactive sessions unless enabled.
+  withr::local_options(progressr.enable = TRUE)
+  set.seed(5)
+  big <- NULL
+  n <- count_progress(big <- simulate_sir(5000, 0.0005, rate = 1,
+                                          min_cases = 2500))
+  # One condition on creation and one per 1000 infections at least.
+  expect_gte(n, length(big$infection_times) %/% 1000)
+  # The same seed without progress handlers draws the same outbreak.
+  set.seed(5)
+  again <- simulate_sir(5000, 0.0005, rate = 1, min_cases = 2500)
+  expect_identical(again$removal_times, big$removal_times)
+  # Small populations report nothing.
+  set.seed(5)
+  expect_identical(count_progress(simulate_sir(50, 0.05, rate = 1)), 0)
+  fit <- fixture_fit(cbind(beta = c(0.01, 0.012), gamma = c(0.5, 0.6)),
+                     removals = c(0, 1, 2), susceptibles = 20)
+  expect_gte(count_progress(simulate(fit, nsim = 7, seed = 1)), 7)
+})
