@@ -102,6 +102,17 @@ simulation_progress <- function(susceptibles, envir) {
   chain_progress(susceptibles + 1, envir)
 }
 
+check_outbreak_memory <- function(cases, susceptibles, beta) {
+  limit <- getOption("contagium.max_chain_memory", 8e9)
+  if (cases * 3 * 8 > limit) {
+    stop_arg("susceptibles", "(", susceptibles, ") with `beta` ", beta,
+             " gives an outbreak of more than ", format(cases, big.mark = ","),
+             " cases, whose times would need more than the ",
+             format(signif(limit / 1e9, 3), scientific = FALSE), " GB ",
+             "allowed by `options(contagium.max_chain_memory)`")
+  }
+}
+
 # Outbreaks until one has at least min_cases cases (a major outbreak).
 simulate_until <- function(min_cases, max_tries, simulate_once) {
   for (try in seq_len(max_tries)) {
@@ -138,8 +149,13 @@ simulate_outbreak <- function(susceptibles, beta, draw_period,
     if (now + wait < next_change) {
       now <- now + wait
       s <- s - 1L
-      # Large outbreaks take a while: progress every 1000 infections.
-      if (length(infection) %% 1000L == 999L) progress(1000)
+      # Large outbreaks take a while: progress every 1000 infections, and
+      # an error before their three times per case outgrow the memory
+      # limit.
+      if (length(infection) %% 1000L == 999L) {
+        progress(1000)
+        check_outbreak_memory(length(infection) + 1, susceptibles, beta)
+      }
       infection <- c(infection, now)
       latency <- c(latency, now + draw_latent())
       removal <- c(removal, latency[length(latency)] + draw_period())

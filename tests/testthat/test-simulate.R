@@ -73,6 +73,13 @@ test_that("large simulations report progress and keep their draws", {
   # Small populations report nothing.
   set.seed(5)
   expect_identical(count_progress(simulate_sir(50, 0.05, rate = 1)), 0)
+  # An outbreak that outgrows the memory limit stops, naming the
+  # population.
+  withr::local_options(contagium.max_chain_memory = 5e4)
+  set.seed(5)
+  expect_error(simulate_sir(5000, 0.0005, rate = 1),
+               "`susceptibles` \\(5000\\) with `beta` 5e-04 gives an outbreak of more than 3,000 cases")
+  withr::local_options(contagium.max_chain_memory = 8e9)
   fit <- fixture_fit(cbind(beta = c(0.01, 0.012), gamma = c(0.5, 0.6)),
                      removals = c(0, 1, 2), susceptibles = 20)
   expect_gte(count_progress(simulate(fit, nsim = 7, seed = 1)), 7)
