@@ -71,6 +71,7 @@ extern "C" SEXP labelledInfectorMovesCheck(SEXP infections, SEXP removals,
     check_real_vector(infections, "infections", n);
     check_real_vector(removals, "removals", n);
     check_real_vector(population, "population", 1);
+    checked_population(population, n);
     check_real_vector(scale, "scale", 1);
     const MoveBatches sizes = checked_batches(batches, moves, n);
     const int nb = sizes.count;

@@ -462,12 +462,20 @@ test_that("every native entry point refuses what would give NaN", {
          "priors\\$theta\\[1\\] must be non-negative, got -1"),
     # Populations beyond what double counts keep exact; other arguments
     # are not reached.
-    list("labelledSIR", function() do.call(.Call, args(
-      "labelledSIR", c(0, 1, 2), 1e308, NULL, NULL, NULL, NULL)),
+    list("labelledSIRChain", function() do.call(.Call, args(
+      "labelledSIRChain", c(0, 1, 2), 1e308, NULL, NULL, NULL)),
       "'population' must be a whole number from the case count \\(3\\) to 2\\^53 .*got 1e\\+308"),
-    list("labelledSEIR", function() do.call(.Call, args(
-      "labelledSEIR", c(0, 1, 2), 2^53 + 2, NULL, NULL, NULL, NULL)),
+    list("labelledSEIRChain", function() do.call(.Call, args(
+      "labelledSEIRChain", c(0, 1, 2), 2^53 + 2, NULL, NULL, NULL)),
       "'population' must be a whole number .*got 9.0072e\\+15"),
+    list("labelledChunk", function() do.call(.Call, args(
+      "labelledChunk", NULL, c(1, NaN), c(10, 1, 1), FALSE)),
+      "'chain' must be a labelled chain"),
+    list("labelledChainState", function() do.call(.Call, args(
+      "labelledChainState", NULL)), "'chain' must be a labelled chain"),
+    list("labelledInfectorMovesCheck", function() do.call(.Call, args(
+      "labelledInfectorMovesCheck", c(-1, 0.5), c(0, 1), 1e308, 1L, 1L, 1)),
+      "'population' must be a whole number"),
     list("labelledLoglikSIR", function() do.call(.Call, args(
       "labelledLoglikSIR", c(-1, 1), c(0, 2), 1e308, 0L, c(0.1, 1, 1))),
       "'population' must be a whole number"),
@@ -542,13 +550,14 @@ test_that("every native entry point refuses what would give NaN", {
   }
   # Every registered routine has its row above, is a pointer routine or
   # twin (overflow gives -Inf, checked in the test before), answers TRUE
-  # or FALSE, or is a hook of the package's own tests (the Catch runner,
-  # ARMS on the tests' fixed densities).
+  # or FALSE, takes no argument (the interrupt check between the pieces of
+  # a labelled run), or is a hook of the package's own tests (the Catch
+  # runner, ARMS on the tests' fixed densities).
   answered <- c(vapply(cases, `[[`, "", 1), names(pointer_layouts),
                 paste0(names(pointer_layouts), "_checked"),
                 "repeat_sir_likelihood", "feasible_SIR", "feasible_SEIR",
                 "run_testthat_tests", "arms_test_run", "arms_test_simple",
-                "arms_test_fault")
+                "arms_test_fault", "labelledInterrupt")
   registered <- getDLLRegisteredRoutines("contagium")
   routines <- c(names(registered$.Call), names(registered$.C))
   expect_setequal(setdiff(routines, answered), character(0))
