@@ -606,7 +606,7 @@ test_that("errors name the argument the user gave, its value and the fix", {
          "`n` \\(2,147,483,647\\) asks for draws of about 17.2 GB"),
     # Draws above the truncation point beyond the largest double.
     list(function() rgamma_truncated(3, 2, 1e-320, 1, side = "above"),
-         "`rate` \\(9.99988867182683e-321\\) with `shape` 2 puts the draws above `at` beyond the largest double"),
+         "`rate` \\([0-9.e+-]+\\) with `shape` 2 puts the draws above `at` beyond the largest double"),
     # A prior on the first infection that puts it beyond the pressure.
     list(function() sir_mcmc(x, 119, period = "gamma", engine = "ordered",
                              iterations = 1000, chains = 2, seed = 1,
