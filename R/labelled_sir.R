@@ -119,6 +119,18 @@ check_move_fraction <- function(x) {
   as.double(x)
 }
 
+# Whether the SIR moves of the times draw each case's infector beside its
+# time: NA (the default) leaves it to the size of the outbreak (from 2000
+# cases), TRUE or FALSE forces it; see ?sir_mcmc.
+infector_moves_option <- function() {
+  x <- getOption("contagium.infector_moves", NA)
+  if (!is.logical(x) || length(x) != 1L) {
+    stop("option 'contagium.infector_moves' must be NA, TRUE or FALSE, not ",
+         deparse(x)[1], call. = FALSE)
+  }
+  x
+}
+
 labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
                              run, priors, init, infected_before,
                              update_infection_times, keep_times,
@@ -196,6 +208,7 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
                                     priors = as.double(checked$native)),
                   options = list(moveFraction = move_fraction,
                                  updateTimes = update_infection_times,
+                                 infectorMoves = infector_moves_option(),
                                  resume = 0))
     chain <- .Call(C_labelledSIRChain, setup$removals, setup$population,
                    setup$model_list,

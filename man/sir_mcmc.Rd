@@ -203,12 +203,16 @@ period distribution (an independence proposal, accepted by the ratio of
 the infection terms with \eqn{\beta}{beta} integrated out under its
 gamma prior; with \code{move_fraction} below 1, that fraction of the cases
 chosen at random), and last draws \eqn{\beta}{beta} from its gamma full
-conditional. For these moves each case's infector is drawn beside the
-times (uniformly among the infectives at its infection, its distribution
-given the times) and redrawn with the moved case, so a move weighs only
-the moved case's number of possible infectors at the new and the old
-time, its infectees' order and the pressure: it costs O(log n) however
-far the time moves.
+conditional. In outbreaks of 2000 cases or more, each case's infector is
+drawn beside the times (uniformly among the infectives at its infection,
+its distribution given the times) and redrawn with the moved case, so a
+move weighs only the moved case's number of possible infectors at the
+new and the old time, its infectees' order and the pressure: it costs
+\eqn{O(\log n)}{O(log n)} however far the time moves, but a case cannot
+pass the cases it infected, so a sweep mixes less. In smaller outbreaks
+the infectors are summed out. \code{options(contagium.infector_moves = TRUE)}
+(or \code{FALSE}) forces the choice; \code{NA}, the default, leaves it to the
+size. Both target the same posterior.
 Runs start from a random possible history unless \code{init$infection_times}
 gives one. \code{iterations}, \code{burn_in} and \code{thin} count sweeps and default
 to 11000, 1000 and 1.

@@ -284,13 +284,15 @@ context("labelled engine: sampler")
         const PeriodFamily families[] = {PeriodFamily::exponential,
                                          PeriodFamily::gamma,
                                          PeriodFamily::weibull};
-        for (PeriodFamily family : families) {
+        for (int combination = 0; combination < 6; combination++) {
+            const PeriodFamily family = families[combination % 3];
+            const bool with_infector = combination >= 3;
             MtRandom random(11);
             TestShapeStep step;
             SirSampler sampler(start, removals, 20, 0.05,
                                PeriodDistribution{family, 0.5, 1.0},
                                SirPriors{{1, 1}, {1, 1}, {2, 1}},
-                               SirMoveOptions{1.0, true});
+                               SirMoveOptions{1.0, true, with_infector});
             for (int i = 0; i < 300; i++) {
                 sampler.iterate(random, step);
                 std::vector<double> now = sampler.index().infection_times();
@@ -325,7 +327,7 @@ context("labelled engine: chains on another generator")
                     infections, removals, 20, 0.05,
                     PeriodDistribution{family, 0.5, 1.5},
                     SirPriors{{1, 1}, {1, 1}, {2, 1}},
-                    SirMoveOptions{1.0, true}));
+                    SirMoveOptions{1.0, true, true}));
             };
             auto seir = [&] {
                 return SeirChain(SeirSampler(

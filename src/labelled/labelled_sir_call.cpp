@@ -50,6 +50,14 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
         Rf_error("'updateTimes' must be TRUE or FALSE");
     }
     const std::int64_t resume = checked_resume(options);
+    /* NA (or absent) chooses by the size of the outbreak */
+    SEXP infector_option = getListElement(options, "infectorMoves");
+    int infector_moves = Rf_isNull(infector_option)
+                             ? NA_LOGICAL
+                             : Rf_asLogical(infector_option);
+    if (infector_moves == NA_LOGICAL) {
+        infector_moves = n >= INFECTOR_MOVES_FROM;
+    }
 
     SEXP pointer = PROTECT(new_chain_pointer());
     const double *p = REAL(priors);
@@ -64,7 +72,8 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
         auto chain = std::make_unique<SirChain>(SirSampler(
             infection_times, removal_times, REAL(population)[0], beta,
             period, sir_priors,
-            SirMoveOptions{move_fraction, update_times != 0}));
+            SirMoveOptions{move_fraction, update_times != 0,
+                           infector_moves != 0}));
         chain->sampler().resume_after(resume);
         own_chain(pointer, chain.release());
     } catch (const std::exception &e) {

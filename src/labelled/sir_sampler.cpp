@@ -86,8 +86,28 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
 /* An independence proposal: the case's period drawn afresh from the
  * current period distribution. Its density cancels against the period
  * term of the likelihood, leaving the infection terms, beta integrated
- * out, in the ratio. */
+ * out, in the ratio: with the infectors summed out, the change of the
+ * product of infective counts and of the pressure. */
 void SirSampler::move_case(int c, RandomSource &random)
+{
+    proposals_++;
+    double t = index_.removal_time(c) - period_.draw(random);
+    if (!(t < index_.removal_time(c))) return;  /* a period rounded to 0 */
+    SirMoveEffect effect = index_.evaluate(c, t);
+    if (!effect.feasible(index_.terms().zero_counts)) return;
+    double log_ratio =
+        effect.log_count_change +
+        beta_marginal_.log_ratio(index_.terms().pressure,
+                                 effect.pressure_change);
+    if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
+        index_.apply(effect);
+        accepted_++;
+    }
+}
+
+/* The same proposal with the case's infector drawn beside its time
+ * (infector_moves.h gives the ratio). */
+void SirSampler::move_case_with_infector(int c, RandomSource &random)
 {
     proposals_++;
     double t = index_.removal_time(c) - period_.draw(random);
@@ -95,18 +115,25 @@ void SirSampler::move_case(int c, RandomSource &random)
     if (infector_moves_.move(c, t, beta_marginal_, random)) accepted_++;
 }
 
-/* The infectors are drawn afresh from the times, the cases moved with
- * them, and the times handed back to the index (the infectors dropped). */
+/* With infectors, they are drawn afresh from the times (so the times keep
+ * their distribution with the infectors summed out), the cases moved with
+ * them, and the times handed back to the index, the infectors dropped. */
 void SirSampler::move_times(RandomSource &random)
 {
-    infector_moves_.start(index_, random);
     const int n = index_.cases();
+    const bool with_infector = options_.infector_moves;
+    if (with_infector) infector_moves_.start(index_, random);
+    auto move = [&](int c) {
+        if (with_infector) move_case_with_infector(c, random);
+        else move_case(c, random);
+    };
     if (options_.move_fraction >= 1) {
-        for (int c = 0; c < n; c++) move_case(c, random);
+        for (int c = 0; c < n; c++) move(c);
     } else {
         int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
-        for (int m = 0; m < moves; m++) move_case(random.index(n), random);
+        for (int m = 0; m < moves; m++) move(random.index(n));
     }
+    if (!with_infector) return;
     SirEventIndex::Candidate moved =
         index_.candidate_in_order(infector_moves_.order());
     if (!moved.terms.feasible()) {

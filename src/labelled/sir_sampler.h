@@ -45,7 +45,18 @@ struct SirMoveOptions {
     double move_fraction;
     /* If false, the infection times stay where they start. */
     bool update_times;
+    /* Move the times with each case's infector drawn beside them: a move
+     * then costs O(log n) however far the time moves, but a case cannot
+     * pass the cases it infected, so a sweep mixes less. Otherwise the
+     * infectors are summed out and a move costs time in proportion to
+     * the infections it passes. */
+    bool infector_moves;
 };
+
+/* From how many cases the moves with infectors win on effective samples
+ * per second (bench/infector_moves.R); below it the summed-out moves mix
+ * several times better per sweep at a similar cost. */
+constexpr int INFECTOR_MOVES_FROM = 2000;
 
 class SirSampler {
 public:
@@ -75,6 +86,7 @@ private:
     void update_period(RandomSource &random, ShapeStep &shape_step);
     void move_times(RandomSource &random);
     void move_case(int c, RandomSource &random);
+    void move_case_with_infector(int c, RandomSource &random);
     std::vector<double> periods() const;
 
     SirEventIndex index_;

@@ -188,18 +188,29 @@ three_case_posterior <- function(priors, draws = 4e5) {
 test_that("a three-case posterior is the exact one, the first case changing", {
   priors <- list(infection_rate = c(3, 2), removal_rate = c(10, 10))
   exact <- three_case_posterior(priors)
-  set.seed(8)
-  fit <- sir_mcmc(c(0, 0.5, 1.5), 3, priors = priors, iterations = 60000,
-                  burn_in = 2000, keep_times = TRUE, chains = 1)
-  inf <- fit$infection_draws
-  first <- max.col(-inf, ties.method = "first")
-  draws <- cbind(inf, beta = as.matrix(fit$chains)[, "beta"],
-                 first_1 = first == 1, first_2 = first == 2)
-  ess <- pmax(coda::effectiveSize(coda::mcmc(draws)), 50)
-  se <- sqrt(apply(draws, 2, stats::var) / ess + exact$se^2)
-  expect_true(all(abs(colMeans(draws) - exact$mean) < 4 * se),
-              label = paste(round(colMeans(draws), 4), round(exact$mean, 4),
-                            collapse = "; "))
-  # Both first places are visited often enough for the check to mean it.
-  expect_true(all(colMeans(draws)[c("first_1", "first_2")] > 0.05))
+  # The moves with infectors (used by default from 2000 cases) and with
+  # the infectors summed out (below) target the same posterior.
+  for (with_infector in c(TRUE, FALSE)) {
+    withr::local_options(contagium.infector_moves = with_infector)
+    set.seed(8)
+    fit <- sir_mcmc(c(0, 0.5, 1.5), 3, priors = priors, iterations = 60000,
+                    burn_in = 2000, keep_times = TRUE, chains = 1)
+    inf <- fit$infection_draws
+    first <- max.col(-inf, ties.method = "first")
+    draws <- cbind(inf, beta = as.matrix(fit$chains)[, "beta"],
+                   first_1 = first == 1, first_2 = first == 2)
+    ess <- pmax(coda::effectiveSize(coda::mcmc(draws)), 50)
+    se <- sqrt(apply(draws, 2, stats::var) / ess + exact$se^2)
+    expect_true(all(abs(colMeans(draws) - exact$mean) < 4 * se),
+                label = paste(with_infector, round(colMeans(draws), 4),
+                              round(exact$mean, 4), collapse = "; "))
+    # Both first places are visited often enough for the check to mean it.
+    expect_true(all(colMeans(draws)[c("first_1", "first_2")] > 0.05))
+  }
+})
+
+test_that("the option choosing the moves of the times is checked", {
+  withr::local_options(contagium.infector_moves = "yes")
+  expect_error(sir_mcmc(c(0, 0.5, 1.5), 3, iterations = 100, chains = 1),
+               "contagium.infector_moves")
 })
