@@ -120,7 +120,7 @@ check_move_fraction <- function(x) {
 }
 
 # Whether the SIR moves of the times draw each case's infector beside its
-# time: NA (the default) leaves it to the size of the outbreak (from 2000
+# time: NA (the default) leaves it to the size of the outbreak (from 3000
 # cases), TRUE or FALSE forces it; see ?sir_mcmc.
 infector_moves_option <- function() {
   x <- getOption("contagium.infector_moves", NA)

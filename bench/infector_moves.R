@@ -4,7 +4,7 @@
 # Gamma(1, 1) on beta's scale and the removal rate): seconds per 1,000
 # sweeps, effective samples of beta per sweep and per second, and the
 # ratio of the two kinds' effective samples per second. sir_mcmc() uses
-# the infector moves from 2,000 cases (INFECTOR_MOVES_FROM), about where
+# the infector moves from 3,000 cases (INFECTOR_MOVES_FROM), about where
 # they begin to win.
 # Run with: R_LIBS=<library> Rscript bench/infector_moves.R [sizes]
 
@@ -45,7 +45,7 @@ run <- function(data, with_infector, sweeps) {
 
 rows <- lapply(sizes, function(size) {
   data <- outbreak(size, seed = size)
-  sweeps <- if (size <= 300) 20000 else if (size <= 1000) 5000 else 2000
+  sweeps <- if (size <= 300) 20000 else if (size <= 1000) 10000 else 5000
   summed <- run(data, FALSE, sweeps)
   infector <- run(data, TRUE, sweeps)
   data.frame(cases = length(data$removals), sweeps = sweeps,

@@ -203,7 +203,7 @@ period distribution (an independence proposal, accepted by the ratio of
 the infection terms with \eqn{\beta}{beta} integrated out under its
 gamma prior; with \code{move_fraction} below 1, that fraction of the cases
 chosen at random), and last draws \eqn{\beta}{beta} from its gamma full
-conditional. In outbreaks of 2000 cases or more, each case's infector is
+conditional. In outbreaks of 3000 cases or more, each case's infector is
 drawn beside the times (uniformly among the infectives at its infection,
 its distribution given the times) and redrawn with the moved case, so a
 move weighs only the moved case's number of possible infectors at the

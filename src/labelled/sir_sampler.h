@@ -56,7 +56,7 @@ struct SirMoveOptions {
 /* From how many cases the moves with infectors win on effective samples
  * per second (bench/infector_moves.R); below it the summed-out moves mix
  * several times better per sweep at a similar cost. */
-constexpr int INFECTOR_MOVES_FROM = 2000;
+constexpr int INFECTOR_MOVES_FROM = 3000;
 
 class SirSampler {
 public:

@@ -188,7 +188,7 @@ three_case_posterior <- function(priors, draws = 4e5) {
 test_that("a three-case posterior is the exact one, the first case changing", {
   priors <- list(infection_rate = c(3, 2), removal_rate = c(10, 10))
   exact <- three_case_posterior(priors)
-  # The moves with infectors (used by default from 2000 cases) and with
+  # The moves with infectors (used by default from 3000 cases) and with
   # the infectors summed out (below) target the same posterior.
   for (with_infector in c(TRUE, FALSE)) {
     withr::local_options(contagium.infector_moves = with_infector)
