@@ -10,16 +10,19 @@
 #' The curves need the infection times of every kept draw, which the
 #' labelled engine keeps with `keep_times = TRUE`, and by default for small
 #' outbreaks (in `fit$infection_draws` and, for SEIR fits,
-#' `fit$latency_draws`). Times are in the units of the removals (days for
-#' removals given as dates).
+#' `fit$latency_draws`). Times are in the units of the removals: for
+#' removals given as `Date` or `POSIXct`, the column `time` holds dates of
+#' that class and `width` counts days.
 #'
 #' @param fit A `contagium_fit` holding the infection times of its kept
 #'   draws.
-#' @param width Length of each interval, in the time units of the data.
+#' @param width Length of each interval, in the time units of the data
+#'   (days for dates).
 #' @param level Probability of the central posterior band.
 #' @return A data frame of class `contagium_curve` with one row per
 #'   quantity and interval: `quantity` (`"incidence"` or `"infectious"`),
-#'   `time` (start of the interval), the posterior `mean` and `median`, and
+#'   `time` (start of the interval, a date for dates), the posterior `mean`
+#'   and `median`, and
 #'   the `lower` and `upper` ends of the central band. With few cases per
 #'   interval the median is often 0 or 1; the mean shows the shape of the
 #'   curve. The removal times are kept in the
@@ -31,6 +34,13 @@
 #'                 keep_times = TRUE)
 #' curve <- epidemic_curve(fit)
 #' head(curve[curve$quantity == "incidence", ])
+#'
+#' # Removal dates give dates
+#' dates <- as.Date("1967-01-10") + abakaliki$removal_day
+#' fit <- sir_mcmc(dates, susceptibles = 119, iterations = 3000,
+#'                 burn_in = 500, seed = 1, keep_times = TRUE)
+#' curve <- epidemic_curve(fit, width = 7)
+#' curve[curve$quantity == "incidence", c("time", "mean", "lower", "upper")]
 #' @export
 epidemic_curve <- function(fit, width = 1, level = 0.95) {
   if (!inherits(fit, "contagium_fit")) {
@@ -45,6 +55,7 @@ epidemic_curve <- function(fit, width = 1, level = 0.95) {
     onset <- kept_times(fit, "latency_draws")
   }
   removals <- removal_days(fit)
+  clock <- fit_clock(fit)
   edges <- curve_edges(min(infection), max(removals), width)
   starts <- edges[-length(edges)]
 
@@ -63,13 +74,15 @@ epidemic_curve <- function(fit, width = 1, level = 0.95) {
   }
   rows <- function(quantity, counts) {
     b <- band(counts)
-    data.frame(quantity = quantity, time = starts, mean = colMeans(counts),
+    data.frame(quantity = quantity, time = clock$from_days(starts),
+               mean = colMeans(counts),
                median = b[, 1], lower = b[, 2], upper = b[, 3])
   }
   curve <- rbind(rows("incidence", incidence),
                  rows("infectious", infectious))
   structure(curve, class = c("contagium_curve", "data.frame"),
-            removals = removals, width = width, level = level)
+            removals = clock$from_days(removals), width = width,
+            level = level)
 }
 
 # Kept times of every kept draw (draws x cases, in days), every chain
@@ -116,14 +129,32 @@ check_probability <- function(x, arg) {
   as.double(x)
 }
 
+# Rows of a curve that print() shows; the data frame holds them all.
+curve_rows_printed <- 20L
+
 #' @export
 print.contagium_curve <- function(x, ...) {
-  cat(sprintf("Epidemic curve: intervals of %g from %g to %g, median and %g%% band\n",
-              attr(x, "width"), min(x$time), max(x$time) + attr(x, "width"),
+  reject_unknown_arguments(list(...), "print()")
+  dated <- inherits(x$time, c("Date", "POSIXct"))
+  width <- attr(x, "width")
+  incidence <- x[x$quantity == "incidence", ]
+  cat(sprintf(paste0("Epidemic curve: intervals of %g %s from %s to %s, ",
+                     "mean, median and %g%% band\n"),
+              width, if (!dated) "time units" else if (width == 1) "day"
+              else "days",
+              format(min(x$time)), format(max(incidence$time)),
               100 * attr(x, "level")))
-  peak <- x[x$quantity == "incidence", ]
-  peak <- peak[which.max(peak$median), ]
-  cat(sprintf("Peak median incidence %g (band %g to %g) from time %g\n",
-              peak$median, peak$lower, peak$upper, peak$time))
+  peak <- incidence[which.max(incidence$mean), ]
+  cat(sprintf("Peak mean incidence %.3g (median %g, band %g to %g) in the ",
+              peak$mean, peak$median, peak$lower, peak$upper),
+      sprintf("interval from %s\n", format(peak$time)), sep = "")
+  shown <- as.data.frame(unclass(x), optional = TRUE)
+  attributes(shown)[c("removals", "width", "level")] <- NULL
+  rows <- nrow(shown)
+  print(utils::head(shown, curve_rows_printed), digits = 3)
+  if (rows > curve_rows_printed) {
+    cat(sprintf("... %d more rows: as.data.frame(curve) has all %d\n",
+                rows - curve_rows_printed, rows))
+  }
   invisible(x)
 }

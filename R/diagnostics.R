@@ -2,14 +2,21 @@
 # normalised split R-hat and bulk and tail effective sample sizes, per
 # quantity over all chains, and the warning given after a run.
 
-# Quantities that are summarised and checked: the parameters and R0.
-summarised_variables <- function(fit) {
+# Quantities that are checked after a run: the parameters and R0.
+checked_variables <- function(fit) {
   c(coda::varnames(chain_list(fit)), "R0")
 }
 
+# Quantities that summary() reports by default: the parameters and the
+# derived quantities.
+summarised_variables <- function(fit) {
+  parameters <- coda::varnames(chain_list(fit))
+  c(parameters, derived_variables(fit, parameters))
+}
+
 fit_diagnostics <- function(fit, draws = fit_draws_array(fit),
-                            measures = c("rhat", "ess_bulk", "ess_tail")) {
-  variables <- summarised_variables(fit)
+                            measures = c("rhat", "ess_bulk", "ess_tail"),
+                            variables = checked_variables(fit)) {
   measure <- list(rhat = posterior::rhat, ess_bulk = posterior::ess_bulk,
                   ess_tail = posterior::ess_tail)[measures]
   values <- vapply(variables, function(name) {

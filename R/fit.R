@@ -43,27 +43,46 @@ reproduction_number <- function(object) {
 #' Methods for MCMC fits
 #'
 #' `print` shows the model and run; `summary` tabulates the posterior of
-#' each parameter over all chains (mean, standard deviation, quantiles,
-#' rank-normalised split R-hat and bulk and tail effective sample sizes,
-#' from the \pkg{posterior} package) with the basic reproduction number
-#' \eqn{R_0 = \beta S}{R0 = beta S} times the mean infectious period as a
-#' derived quantity, and the acceptance rate of the infection-time moves;
-#' `plot` draws one page per call (see `which`); `as.mcmc` returns the
-#' chains. See [as_draws_df.contagium_fit()] for the \pkg{posterior},
-#' \pkg{bayesplot} and \pkg{coda} formats.
+#' each variable over all chains; `plot` draws one page per call (see
+#' `which`); `as.mcmc` returns the chains. See [as_draws_df.contagium_fit()]
+#' for the \pkg{posterior}, \pkg{bayesplot} and \pkg{coda} formats.
+#'
+#' The summary is a data frame with one row per variable: the sampled
+#' parameters, the basic reproduction number
+#' \eqn{R_0 = \beta S}{R0 = beta S} times the mean infectious period, the
+#' mean infectious period `mean_period` and, where the latent rate is
+#' estimated, the mean latent period `mean_latent`; its columns are
+#' `variable`, `mean`, `sd`, one column per quantile named as
+#' [posterior::summarise_draws()] names them (`q2.5`, `q50`, `q97.5` by
+#' default), the rank-normalised split R-hat `rhat` and the bulk and tail
+#' effective sample sizes `ess_bulk` and `ess_tail` (from the
+#' \pkg{posterior} package). Its row names are the variables, so
+#' `summary(fit)["R0", "q97.5"]` reads one value. Printing rounds each
+#' column on its own: estimates to `digits` significant digits, R-hat to
+#' three decimals, effective sample sizes to whole numbers.
 #'
 #' Values of R-hat above 1.01 or bulk effective sample sizes below 400 say
 #' that the chains have not yet converged or mix too slowly for the
 #' reported precision; [sir_mcmc()] and [seir_mcmc()] warn about them.
 #'
+#' Arguments the method does not take are errors, so that a misspelt one
+#' is not silently ignored.
+#'
 #' @param x,object A `contagium_fit` from [sir_mcmc()] or [seir_mcmc()].
-#' @param probs Quantiles to report.
+#' @param probs Probabilities of the quantiles to report, any number of
+#'   them (none with `numeric(0)`), each between 0 and 1.
+#' @param level Shorthand for `probs`: the probability of a central
+#'   interval, reported with the median as the quantiles
+#'   `(1 - level) / 2`, 0.5 and `(1 + level) / 2`. Give `probs` or `level`,
+#'   not both.
+#' @param variable Names of the variables to summarise or plot, among the
+#'   parameters, `R0`, `mean_period`, `mean_latent` (where estimated) and
+#'   `log_likelihood`; `NULL` (the default) takes all but the
+#'   log-likelihood in `summary()` and all in `plot()`.
 #' @param which What to plot, one page per call:
-#'   * `"trace"` (the default): the draws of each parameter, of `R0`, of
-#'     the mean period (gamma and Weibull periods) and of the
-#'     log-likelihood against the iteration, chains overlaid in distinct
-#'     colours;
-#'   * `"density"`: the posterior density of the same quantities, one curve
+#'   * `"trace"` (the default): the draws of each variable against the
+#'     iteration, chains overlaid in distinct colours;
+#'   * `"density"`: the posterior density of the same variables, one curve
 #'     per chain;
 #'   * `"times"`: the mean infection times (and, for SEIR fits that return
 #'     them, the mean ends of the latent periods) against the removal
@@ -73,20 +92,23 @@ reproduction_number <- function(object) {
 #'     final size and duration against their predictive distributions; the
 #'     simulations are those given as `simulations` (from
 #'     [simulate.contagium_fit()]), or `nsim` (default 200) new ones drawn
-#'     with `seed`;
+#'     with `seed`, by default conditioned on taking off (see
+#'     [simulate.contagium_fit()]: `take_off`, `min_cases`);
 #'   * `"curve"`: the posterior incidence of infections over the removals
 #'     and the number of infectives, with bands (see [epidemic_curve()],
 #'     whose `width` and `level` may be given); the fit must keep its
 #'     infection times (`keep_times = TRUE`).
 #'
-#'   Positive quantities whose draws span more than two orders of magnitude
-#'   are drawn on a log axis.
+#'   Time axes are in the units of the removals: dates for `Date` or
+#'   `POSIXct` removals. Positive quantities whose draws span more than two
+#'   orders of magnitude are drawn on a log axis.
 #' @param digits Significant digits to print.
 #' @param ... For `plot`, the options of the page drawn: `simulations`,
-#'   `nsim` and `seed` for `"predictive"`, `width` and `level` for
-#'   `"curve"` (none for the other pages); ignored by the other methods.
-#' @return `summary` returns an object of class `summary.contagium_fit`
-#'   with the table `statistics`; `as.mcmc` the chains (a [coda::mcmc()]
+#'   `nsim`, `seed`, `take_off` and `min_cases` for `"predictive"`, `width`
+#'   and `level` for `"curve"`; none for the other pages and methods.
+#' @return `summary` returns a data frame of class `summary.contagium_fit`
+#'   (see Details), with the attributes `model`, `period`, `draws`,
+#'   `chains` and `acceptance_rate`; `as.mcmc` the chains (a [coda::mcmc()]
 #'   object for one chain, a [coda::mcmc.list()] for several); `print` and
 #'   `plot` return their argument invisibly.
 #' @examples
@@ -94,8 +116,10 @@ reproduction_number <- function(object) {
 #'                 iterations = 4000, chains = 2, seed = 2)
 #' fit
 #' summary(fit)
+#' summary(fit, level = 0.9, variable = c("R0", "mean_period"))
+#' summary(fit)["R0", "q97.5"]
 #' plot(fit)
-#' plot(fit, which = "density")
+#' plot(fit, which = "density", variable = c("beta", "R0"))
 #' plot(fit, which = "times")
 #' @name contagium_fit
 NULL
@@ -103,6 +127,7 @@ NULL
 #' @rdname contagium_fit
 #' @export
 print.contagium_fit <- function(x, digits = 4, ...) {
+  reject_unknown_arguments(list(...), "print()", "digits")
   chains <- chain_list(x)
   cat(sprintf("%s epidemic, %s infectious periods (%s)\n", x$model,
               x$period, x$sampler))
@@ -127,62 +152,39 @@ print.contagium_fit <- function(x, digits = 4, ...) {
 
 #' @rdname contagium_fit
 #' @export
-summary.contagium_fit <- function(object, probs = c(0.025, 0.5, 0.975),
-                                  ...) {
-  if (!is.numeric(probs) || !length(probs) || anyNA(probs) ||
-      any(probs < 0 | probs > 1)) {
-    stop_arg("probs", "must be probabilities between 0 and 1")
-  }
-  all_draws <- fit_draws_array(object)
-  variables <- summarised_variables(object)
-  draws <- matrix(all_draws[, , variables], ncol = length(variables),
-                  dimnames = list(NULL, variables))
-  statistics <- cbind(
-    mean = colMeans(draws),
-    sd = apply(draws, 2, stats::sd),
-    t(apply(draws, 2, stats::quantile, probs = probs, names = FALSE)),
-    fit_diagnostics(object, all_draws)
-  )
-  colnames(statistics)[2 + seq_along(probs)] <- paste0(100 * probs, "%")
-  structure(list(statistics = statistics, model = object$model,
-                 period = object$period, draws = nrow(draws),
-                 chains = dim(all_draws)[2],
-                 acceptance_rate = mean(object$acceptance_rate)),
-            class = "summary.contagium_fit")
-}
-
-#' @rdname contagium_fit
-#' @export
-print.summary.contagium_fit <- function(x, digits = 4, ...) {
-  cat(sprintf(paste0("%s epidemic, %s infectious periods: %d posterior ",
-                     "draws from %d chain%s\n\n"),
-              x$model, x$period, x$draws, x$chains,
-              if (x$chains > 1L) "s" else ""))
-  print(signif(x$statistics, digits))
-  cat("\nR0 is derived: beta * susceptibles * mean infectious period.\n")
-  cat("rhat: rank-normalised split R-hat; ess_bulk, ess_tail: bulk and",
-      "tail effective sample sizes.\n")
-  if (!is.na(x$acceptance_rate)) {
-    cat(sprintf("Acceptance rate of infection-time moves: %.3f\n",
-                x$acceptance_rate))
-  }
-  invisible(x)
-}
-
-#' @rdname contagium_fit
-#' @export
-plot.contagium_fit <- function(x, which = "trace", ...) {
+plot.contagium_fit <- function(x, which = "trace", variable = NULL, ...) {
   which <- match_choice(which, names(fit_plots), "which")
-  fit_plots[[which]](x, ...)
+  if (!is.null(variable) && !which %in% c("trace", "density")) {
+    stop_arg("variable", "applies to the pages \"trace\" and \"density\", ",
+             "not to \"", which, "\"")
+  }
+  options <- list(...)
+  known <- fit_plot_options[[which]]
+  reject_unknown_arguments(options,
+                           sprintf("plot(which = \"%s\")", which), known)
+  if (which %in% c("trace", "density")) {
+    variable <- select_variables(variable, fit_variables(x))
+    options <- list(variable = variable)
+  }
+  do.call(fit_plots[[which]], c(list(x), options))
   invisible(x)
 }
+
+# The further arguments each page of plot.contagium_fit() takes.
+fit_plot_options <- list(
+  trace = character(), density = character(), times = character(),
+  predictive = c("simulations", "nsim", "seed", "take_off", "min_cases"),
+  curve = c("width", "level")
+)
 
 # The pages plot.contagium_fit() can draw, by name: each a function of the
 # fit (and of the further arguments of plot()) that draws one page.
 fit_plots <- list(
-  trace = function(fit, ...) plot_chains(fit, trace_panel),
-  density = function(fit, ...) plot_chains(fit, density_panel),
-  times = function(fit, ...) {
+  trace = function(fit, variable) plot_chains(fit, trace_panel, variable),
+  density = function(fit, variable) {
+    plot_chains(fit, density_panel, variable)
+  },
+  times = function(fit) {
     if (is.null(fit$infection_times)) {
       stop_arg("which", "\"times\" needs mean infection times, which this ",
                "fit does not keep")
@@ -198,9 +200,8 @@ fit_plots <- list(
 
 # One panel per quantity on a single page, each drawn by `panel(draws,
 # iteration, name, colours, log_axis)` with `draws` iterations x chains.
-plot_chains <- function(fit, panel) {
+plot_chains <- function(fit, panel, variables) {
   draws <- fit_draws_array(fit)
-  variables <- dimnames(draws)$variable
   iteration <- as.vector(stats::time(chain_list(fit)[[1]]))
   colours <- chain_colours(dim(draws)[2])
   old <- graphics::par(mfrow = grDevices::n2mfrow(length(variables)),
@@ -284,5 +285,6 @@ plot_case_times <- function(infection, removal, latency = NULL,
 #' @method as.mcmc contagium_fit
 #' @export
 as.mcmc.contagium_fit <- function(x, ...) {
+  reject_unknown_arguments(list(...), "as.mcmc()")
   x$chains
 }

@@ -21,6 +21,7 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
              n - 1, " infections after the first that the removal times ",
              "imply")
   }
+  warn_uninformative_data(data$sorted, susceptibles)
   latent <- check_latent(latent)
   period <- match_choice(period, c("exponential", "gamma", "weibull"),
                          "period")

@@ -166,6 +166,7 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
              n - 1, " infections after the first that the removal times ",
              "imply")
   }
+  warn_uninformative_data(shifted, susceptibles)
   given_shape <- if (period == "exponential" ||
                      is.null(init$infectious_shape)) NULL
                  else start_shape()$check(init$infectious_shape,

@@ -12,11 +12,19 @@
 #' Like the data, which are seen from their first removal on, every
 #' simulated epidemic is shifted in time so that its first removal falls on
 #' the observed first removal; its other times keep their distances to it.
-#' No other conditioning is applied by default, so minor outbreaks appear
-#' in the proportion the model gives them. With `min_cases = m`, a
-#' simulation whose epidemic has fewer than `m` cases is run again with the
-#' same parameter draw, up to `max_tries` times: the replicates are then
-#' conditioned on an outbreak of at least `m` cases given the parameters.
+#'
+#' The data are an outbreak that took off: the first case infected at least
+#' one more. Many posterior draws give a good chance that the first case
+#' infects nobody (on Abakaliki more than half of the unconditioned
+#' simulations are a single case), and a predictive band dominated by such
+#' non-starters says little about the observed curve. So by default
+#' (`take_off = TRUE`) the simulations are conditioned on taking off: one
+#' whose epidemic has fewer than `min_cases` cases (2 unless given, the
+#' first case infecting at least one other) is run again with the same
+#' parameter draw, up to `max_tries` times. The share of runs that died out
+#' below `min_cases` is kept in the attribute `died_out` and printed by
+#' `plot(fit, which = "predictive")`. `take_off = FALSE` keeps every run,
+#' so that minor outbreaks appear in the proportion the model gives them.
 #'
 #' @param object A `contagium_fit` from [sir_mcmc()] or [seir_mcmc()].
 #' @param nsim Number of epidemics to simulate. Requests whose result
@@ -28,22 +36,28 @@
 #'   is; a single whole number calls [set.seed()] first and restores the
 #'   generator's previous state afterwards, so that the same `seed` gives
 #'   the same simulations.
-#' @param min_cases Smallest number of cases of a simulated epidemic; see
-#'   Details.
+#' @param take_off If `TRUE` (the default), condition each simulation on an
+#'   outbreak of at least `min_cases` cases; if `FALSE`, keep every run.
+#' @param min_cases Smallest number of cases of a simulated epidemic when
+#'   `take_off = TRUE`: by default 2 (the first case infects at least one
+#'   more); any number up to the population, for example the observed
+#'   number of cases divided by two.
 #' @param max_tries Number of runs per simulation allowed to reach
 #'   `min_cases`.
-#' @param ... Ignored.
+#' @param ... Nothing: other arguments are errors.
 #' @return A data frame with one row per simulated case, in order of
 #'   removal within each simulation: `simulation` (1 to `nsim`), `draw`
 #'   (the row of `as.matrix(fit$chains)`, the kept draws of every chain one
 #'   after the other, that it used), `case` (1 to the size
 #'   of that epidemic), `infection`, for SEIR fits `latency` (end of the
-#'   latent period), and `removal`, in the time units of the data (days for
-#'   removals given as dates). The
+#'   latent period), and `removal`, in the units of the data: `Date` or
+#'   `POSIXct` for removals given as dates. The
 #'   attribute `parameters` holds the parameters of each simulation (a data
 #'   frame with `simulation`, `draw` and one column per parameter),
-#'   `observed` the observed removal times and `seed` the seed and
-#'   generator kinds used (as in [stats::simulate()]).
+#'   `observed` the observed removal times (sorted, in the units of the
+#'   data), `died_out` the share of runs that stopped below `min_cases`
+#'   (0 with `take_off = FALSE`), `min_cases` the size conditioned on, and
+#'   `seed` the seed and generator kinds used (as in [stats::simulate()]).
 #' @seealso [plot.contagium_fit()] with `which = "predictive"`, which draws
 #'   these simulations against the data.
 #' @examples
@@ -53,16 +67,35 @@
 #' head(sims)
 #' # Final sizes of the simulated epidemics against the observed 30 cases
 #' table(cut(tabulate(sims$simulation), c(0, 5, 20, 40, 80, 120)))
+#' attr(sims, "died_out")
+#' # Every run, minor outbreaks included
+#' all_runs <- simulate(fit, nsim = 50, seed = 2, take_off = FALSE)
+#' mean(tabulate(all_runs$simulation) == 1)
 #' @importFrom stats simulate
 #' @export
 simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
-                                   min_cases = 1, max_tries = 1000, ...) {
+                                   take_off = TRUE, min_cases = NULL,
+                                   max_tries = 1000, ...) {
+  reject_unknown_arguments(list(...), "simulate()",
+                           c("nsim", "seed", "take_off", "min_cases",
+                             "max_tries"))
   nsim <- check_whole(nsim, "nsim", min = 1)
-  min_cases <- check_whole(min_cases, "min_cases", min = 1)
+  take_off <- check_flag(take_off, "take_off")
+  if (!take_off && !is.null(min_cases)) {
+    stop_arg("min_cases", "conditions on taking off, which ",
+             "`take_off = FALSE` turns off: give one of them")
+  }
+  min_cases <- if (is.null(min_cases)) {
+    if (take_off) 2L else 1L
+  } else {
+    check_whole(min_cases, "min_cases", min = 1)
+  }
   max_tries <- check_whole(max_tries, "max_tries", min = 1)
   if (min_cases > object$susceptibles + 1) {
-    stop_arg("min_cases", "(", min_cases, ") exceeds the population (",
-             object$susceptibles + 1, ")")
+    stop_arg(if (take_off && min_cases == 2L) "take_off" else "min_cases",
+             "asks for outbreaks of at least ", min_cases, " cases, more ",
+             "than the population (", object$susceptibles + 1, ")",
+             if (take_off) "; `take_off = FALSE` keeps every run")
   }
   if (!is.null(seed)) {
     seed <- check_whole(seed, "seed", min = -.Machine$integer.max)
@@ -86,6 +119,8 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
   picked <- sample.int(nrow(draws), nsim, replace = TRUE)
   first_removal <- removal_days(object)[1]
   progress <- chain_progress(nsim, environment())
+  clock <- fit_clock(object)
+  tries <- integer(nsim)
   epidemics <- lapply(seq_len(nsim), function(i) {
     progress(1)
     parameters <- draws[picked[i], ]
@@ -93,15 +128,17 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
       simulate_outbreak(object$susceptibles, parameters[["beta"]],
                         simulators$period(parameters),
                         simulators$latent(parameters)))
+    tries[i] <<- history$tries
     order <- order(history$removal)
     shift <- first_removal - history$removal[order[1]]
     columns <- list(simulation = i, draw = picked[i],
                     case = seq_along(order),
-                    infection = history$infection[order] + shift)
+                    infection = clock$from_days(history$infection[order] +
+                                                  shift))
     if (object$model == "SEIR") {
-      columns$latency <- history$latency[order] + shift
+      columns$latency <- clock$from_days(history$latency[order] + shift)
     }
-    columns$removal <- history$removal[order] + shift
+    columns$removal <- clock$from_days(history$removal[order] + shift)
     as.data.frame(columns)
   })
   result <- do.call(rbind, epidemics)
@@ -109,7 +146,9 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
                                            draw = picked,
                                            draws[picked, , drop = FALSE],
                                            row.names = NULL)
-  attr(result, "observed") <- removal_days(object)
+  attr(result, "observed") <- clock$from_days(removal_days(object))
+  attr(result, "died_out") <- 1 - nsim / sum(tries)
+  attr(result, "min_cases") <- min_cases
   attr(result, "seed") <- rng_state
   result
 }
@@ -124,9 +163,13 @@ parameter_draws <- function(fit) {
 # The observed removal times in ascending order, as numbers (days for
 # removals given as dates).
 removal_days <- function(fit) {
-  removals <- fit$removals
-  if (!is.null(fit$clock)) removals <- fit$clock$to_days(removals)
-  sort(as.double(removals))
+  sort(as.double(fit_clock(fit)$to_days(fit$removals)))
+}
+
+# How the fit's times map to days and back (numbers as they are for fits
+# that do not record it).
+fit_clock <- function(fit) {
+  if (is.null(fit$clock)) time_clock(0, "removals") else fit$clock
 }
 
 # Samplers of one case's infectious and latent periods given a row of

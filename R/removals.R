@@ -17,10 +17,54 @@ removal_data <- function(removals, column, arg = "removals", min_length) {
     arg <- sprintf("%s$%s", arg, column)
     removals <- removals[[column]]
   }
+  check_removal_class(removals, arg)
   clock <- time_clock(removals, arg)
+  if (length(removals) == 1L && min_length > 1L) {
+    stop_arg(arg, "holds a single removal time: with one case no ",
+             "infection is observed, so neither beta nor the infectious ",
+             "period (nor R0) can be estimated from it; the samplers need ",
+             "at least ", min_length, " cases")
+  }
   days <- check_times(clock$to_days(removals), arg, min_length = min_length)
   order <- order(days)
   list(days = days, sorted = days[order], order = order, clock = clock)
+}
+
+# Removal times in a form that is not times, or with gaps: each refused
+# with what to do about it, since these are the ways real data arrive.
+check_removal_class <- function(x, arg) {
+  if (is.factor(x)) {
+    stop_arg(arg, "is a factor, whose values are labels, not times. ",
+             "Convert it first: as.Date(as.character(x)) for dates such ",
+             "as \"1967-01-10\", as.numeric(as.character(x)) for numbers ",
+             "(as.numeric(x) alone gives the level codes); or read the ",
+             "data with stringsAsFactors = FALSE")
+  }
+  if (is.character(x)) {
+    stop_arg(arg, "is character (for example \"", x[!is.na(x)][1],
+             "\"), not times. Convert it first: as.Date(x) for dates ",
+             "such as \"1967-01-10\" (as.Date(x, format = \"%d/%m/%Y\") ",
+             "for other layouts), as.POSIXct(x) for date-times, ",
+             "as.numeric(x) for numbers")
+  }
+  if (is.list(x) && !is.data.frame(x)) {
+    stop_arg(arg, "is a list, not a vector of times. Give a numeric, ",
+             "Date or POSIXct vector (unlist(x) if each element holds one ",
+             "time), or a data frame with the times in the column named by ",
+             "`removal_column`")
+  }
+  if ((is.numeric(x) || inherits(x, c("Date", "POSIXct"))) && anyNA(x)) {
+    missing <- which(is.na(x))
+    stop_arg(arg, "has ", length(missing), " missing value",
+             if (length(missing) > 1) "s", " (NA, at position",
+             if (length(missing) > 1) "s", " ",
+             paste(utils::head(missing, 5), collapse = ", "),
+             if (length(missing) > 5) ", ...", "). Every case needs its ",
+             "removal time: drop the cases without one first, for example ",
+             "x[!is.na(x)], or data[!is.na(data$removal), ] for a data ",
+             "frame")
+  }
+  invisible(x)
 }
 
 # How times of one class map to days and back: Date and POSIXct count days

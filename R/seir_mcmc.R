@@ -372,6 +372,7 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
   n <- length(shifted)
   if (shifted[n] == 0) stop_arg("removals", "must not all be equal")
   check_enough_susceptibles(susceptibles, shifted)
+  warn_uninformative_data(shifted, susceptibles)
   first_tied <- sum(shifted == 0)
   if (update_first && first_tied >= 3) {
     warning(first_tied, " cases are removed at the first removal time: the ",

@@ -114,10 +114,14 @@ check_outbreak_memory <- function(cases, susceptibles, beta) {
 }
 
 # Outbreaks until one has at least min_cases cases (a major outbreak).
+# The history comes back with `tries`, the number of outbreaks it took.
 simulate_until <- function(min_cases, max_tries, simulate_once) {
   for (try in seq_len(max_tries)) {
     history <- simulate_once()
-    if (length(history$removal) >= min_cases) return(history)
+    if (length(history$removal) >= min_cases) {
+      history$tries <- try
+      return(history)
+    }
   }
   stop_arg("min_cases", "was not reached in ", max_tries, " simulations")
 }

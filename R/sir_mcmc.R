@@ -391,6 +391,7 @@ sir_mcmc <- function(removals, susceptibles,
   }
   native_init <- start_values(times, rates, dispersed = FALSE)
   layout$check(priors, init, shifted, update_infection_times)
+  warn_uninformative_data(shifted, susceptibles)
 
   # Proposals for a case removed first reach down to an earliest time below
   # the start; chains that start apart share one such bound, below every

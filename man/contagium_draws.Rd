@@ -8,18 +8,21 @@
 \alias{as.mcmc.list.contagium_fit}
 \title{Posterior draws of a fit for the posterior, bayesplot and coda packages}
 \usage{
-\method{as_draws_array}{contagium_fit}(x, ...)
+\method{as_draws_array}{contagium_fit}(x, variable = NULL, ...)
 
-\method{as_draws_df}{contagium_fit}(x, ...)
+\method{as_draws_df}{contagium_fit}(x, variable = NULL, ...)
 
-\method{as_draws}{contagium_fit}(x, ...)
+\method{as_draws}{contagium_fit}(x, variable = NULL, ...)
 
-\method{as.mcmc.list}{contagium_fit}(x, ...)
+\method{as.mcmc.list}{contagium_fit}(x, variable = NULL, ...)
 }
 \arguments{
 \item{x}{A \code{contagium_fit}.}
 
-\item{...}{Ignored.}
+\item{variable}{Names of the variables to keep (see Details); \code{NULL},
+the default, keeps all.}
+
+\item{...}{Nothing: other arguments are errors.}
 }
 \value{
 \code{as_draws_array()} and \code{as_draws()} a \code{draws_array},
@@ -32,13 +35,19 @@ formats of the \pkg{posterior} package, so that
 \code{\link[posterior:draws_summary]{posterior::summarise_draws()}} and the plots of \pkg{bayesplot} work on
 them directly, or to a \code{\link[coda:mcmc.list]{coda::mcmc.list()}}. Every chain holds the sampled
 parameters, the basic reproduction number \code{R0}, the mean infectious
-period \code{mean_period} (gamma and Weibull periods) and the log-likelihood
-of each draw, \code{log_likelihood}.
+period \code{mean_period}, the mean latent period \code{mean_latent} (SEIR fits
+that estimate the latent rate) and the log-likelihood of each draw,
+\code{log_likelihood}; \code{variable} keeps some of them.
+}
+\details{
+\code{as.mcmc.list()} is coda's generic, exported here so that it works
+without attaching \pkg{coda}.
 }
 \examples{
 fit <- sir_mcmc(abakaliki$removal_day, 119, iterations = 4000,
                 chains = 2, seed = 1)
 draws <- as_draws_df(fit)
 posterior::summarise_draws(draws)
-coda::gelman.diag(coda::as.mcmc.list(fit)[, c("beta", "gamma")])
+as_draws_df(fit, variable = c("R0", "mean_period"))
+coda::gelman.diag(as.mcmc.list(fit, variable = c("beta", "gamma")))
 }

@@ -22,10 +22,11 @@
 \arguments{
 \item{object}{A \code{contagium_fit} from \code{\link[=sir_mcmc]{sir_mcmc()}} or \code{\link[=seir_mcmc]{seir_mcmc()}}.}
 
-\item{...}{Ignored.}
+\item{...}{Nothing: other arguments are errors.}
 }
 \value{
-\code{coef} a named numeric vector; \code{nobs} a whole number.
+\code{coef} a named numeric vector; \code{nobs} a whole number; \code{fitted}
+a data frame.
 }
 \description{
 The methods that R users try first on a fitted model, as they apply to a
@@ -33,10 +34,16 @@ posterior sample:
 \itemize{
 \item \code{coef()}: the posterior means of the parameters (the chains' columns).
 \item \code{nobs()}: the number of observed removals.
-\item \code{fitted()} and \code{residuals()} are refused with an error: the data are
-event times, not responses with fitted values. Compare the fit with its
-data through \code{\link[=simulate.contagium_fit]{simulate.contagium_fit()}} and \code{plot(fit, which = "predictive")}, and see the epidemic behind the removals with
-\code{\link[=epidemic_curve]{epidemic_curve()}}.
+\item \code{fitted()}: the unobserved times the fit estimates for each case, as a
+data frame with one row per case in the order of the removals given:
+\code{case}, \code{removal} (the data), the posterior mean \code{infection} time and,
+for SEIR fits that keep them, the posterior mean end of the latent
+period \code{latency}, in the units of the removals (dates for \code{Date} or
+\code{POSIXct} removals).
+\item \code{residuals()} is refused with an error: the data are event times, not
+responses with residuals. Compare the fit with its data through
+\code{\link[=simulate.contagium_fit]{simulate.contagium_fit()}} and \code{plot(fit, which = "predictive")}, and
+see the epidemic behind the removals with \code{\link[=epidemic_curve]{epidemic_curve()}}.
 \item \code{logLik()} is deliberately not defined for a posterior sample, and
 refused with an error (and so are \code{\link[stats:AIC]{stats::AIC()}} and \code{\link[stats:AIC]{stats::BIC()}}): there is no
 maximised likelihood, and the log-likelihood the samplers keep for each
@@ -50,5 +57,6 @@ fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                 iterations = 3000, burn_in = 500, seed = 1)
 coef(fit)
 nobs(fit)
+head(fitted(fit))
 try(logLik(fit))
 }

@@ -10,14 +10,16 @@ epidemic_curve(fit, width = 1, level = 0.95)
 \item{fit}{A \code{contagium_fit} holding the infection times of its kept
 draws.}
 
-\item{width}{Length of each interval, in the time units of the data.}
+\item{width}{Length of each interval, in the time units of the data
+(days for dates).}
 
 \item{level}{Probability of the central posterior band.}
 }
 \value{
 A data frame of class \code{contagium_curve} with one row per
 quantity and interval: \code{quantity} (\code{"incidence"} or \code{"infectious"}),
-\code{time} (start of the interval), the posterior \code{mean} and \code{median}, and
+\code{time} (start of the interval, a date for dates), the posterior \code{mean}
+and \code{median}, and
 the \code{lower} and \code{upper} ends of the central band. With few cases per
 interval the median is often 0 or 1; the mean shows the shape of the
 curve. The removal times are kept in the
@@ -35,8 +37,9 @@ latent period to its removal; for SIR fits from its infection.
 The curves need the infection times of every kept draw, which the
 labelled engine keeps with \code{keep_times = TRUE}, and by default for small
 outbreaks (in \code{fit$infection_draws} and, for SEIR fits,
-\code{fit$latency_draws}). Times are in the units of the removals (days for
-removals given as dates).
+\code{fit$latency_draws}). Times are in the units of the removals: for
+removals given as \code{Date} or \code{POSIXct}, the column \code{time} holds dates of
+that class and \code{width} counts days.
 }
 \examples{
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
@@ -44,6 +47,13 @@ fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                 keep_times = TRUE)
 curve <- epidemic_curve(fit)
 head(curve[curve$quantity == "incidence", ])
+
+# Removal dates give dates
+dates <- as.Date("1967-01-10") + abakaliki$removal_day
+fit <- sir_mcmc(dates, susceptibles = 119, iterations = 3000,
+                burn_in = 500, seed = 1, keep_times = TRUE)
+curve <- epidemic_curve(fit, width = 7)
+curve[curve$quantity == "incidence", c("time", "mean", "lower", "upper")]
 }
 \seealso{
 \code{\link[=plot.contagium_fit]{plot.contagium_fit()}} with \code{which = "curve"}.

@@ -4,6 +4,7 @@
 \name{reexports}
 \alias{reexports}
 \alias{as.mcmc}
+\alias{as.mcmc.list}
 \alias{as_draws}
 \alias{as_draws_array}
 \alias{as_draws_df}
@@ -14,7 +15,7 @@ These objects are imported from other packages. Follow the links
 below to see their documentation.
 
 \describe{
-  \item{coda}{\code{\link[coda:mcmc]{as.mcmc}}}
+  \item{coda}{\code{\link[coda:mcmc]{as.mcmc}}, \code{\link[coda:mcmc.list]{as.mcmc.list}}}
 
   \item{posterior}{\code{\link[posterior:draws]{as_draws}}, \code{\link[posterior:draws_array]{as_draws_array}}, \code{\link[posterior:draws_df]{as_draws_df}}}
 }}

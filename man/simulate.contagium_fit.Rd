@@ -4,7 +4,15 @@
 \alias{simulate.contagium_fit}
 \title{Simulate epidemics from the posterior of a fit}
 \usage{
-\method{simulate}{contagium_fit}(object, nsim = 200, seed = NULL, min_cases = 1, max_tries = 1000, ...)
+\method{simulate}{contagium_fit}(
+  object,
+  nsim = 200,
+  seed = NULL,
+  take_off = TRUE,
+  min_cases = NULL,
+  max_tries = 1000,
+  ...
+)
 }
 \arguments{
 \item{object}{A \code{contagium_fit} from \code{\link[=sir_mcmc]{sir_mcmc()}} or \code{\link[=seir_mcmc]{seir_mcmc()}}.}
@@ -20,13 +28,18 @@ is; a single whole number calls \code{\link[=set.seed]{set.seed()}} first and re
 generator's previous state afterwards, so that the same \code{seed} gives
 the same simulations.}
 
-\item{min_cases}{Smallest number of cases of a simulated epidemic; see
-Details.}
+\item{take_off}{If \code{TRUE} (the default), condition each simulation on an
+outbreak of at least \code{min_cases} cases; if \code{FALSE}, keep every run.}
+
+\item{min_cases}{Smallest number of cases of a simulated epidemic when
+\code{take_off = TRUE}: by default 2 (the first case infects at least one
+more); any number up to the population, for example the observed
+number of cases divided by two.}
 
 \item{max_tries}{Number of runs per simulation allowed to reach
 \code{min_cases}.}
 
-\item{...}{Ignored.}
+\item{...}{Nothing: other arguments are errors.}
 }
 \value{
 A data frame with one row per simulated case, in order of
@@ -34,12 +47,14 @@ removal within each simulation: \code{simulation} (1 to \code{nsim}), \code{draw
 (the row of \code{as.matrix(fit$chains)}, the kept draws of every chain one
 after the other, that it used), \code{case} (1 to the size
 of that epidemic), \code{infection}, for SEIR fits \code{latency} (end of the
-latent period), and \code{removal}, in the time units of the data (days for
-removals given as dates). The
+latent period), and \code{removal}, in the units of the data: \code{Date} or
+\code{POSIXct} for removals given as dates. The
 attribute \code{parameters} holds the parameters of each simulation (a data
 frame with \code{simulation}, \code{draw} and one column per parameter),
-\code{observed} the observed removal times and \code{seed} the seed and
-generator kinds used (as in \code{\link[stats:simulate]{stats::simulate()}}).
+\code{observed} the observed removal times (sorted, in the units of the
+data), \code{died_out} the share of runs that stopped below \code{min_cases}
+(0 with \code{take_off = FALSE}), \code{min_cases} the size conditioned on, and
+\code{seed} the seed and generator kinds used (as in \code{\link[stats:simulate]{stats::simulate()}}).
 }
 \description{
 Draws epidemics from the posterior predictive distribution of a fit:
@@ -55,11 +70,19 @@ where it is estimated).
 Like the data, which are seen from their first removal on, every
 simulated epidemic is shifted in time so that its first removal falls on
 the observed first removal; its other times keep their distances to it.
-No other conditioning is applied by default, so minor outbreaks appear
-in the proportion the model gives them. With \code{min_cases = m}, a
-simulation whose epidemic has fewer than \code{m} cases is run again with the
-same parameter draw, up to \code{max_tries} times: the replicates are then
-conditioned on an outbreak of at least \code{m} cases given the parameters.
+
+The data are an outbreak that took off: the first case infected at least
+one more. Many posterior draws give a good chance that the first case
+infects nobody (on Abakaliki more than half of the unconditioned
+simulations are a single case), and a predictive band dominated by such
+non-starters says little about the observed curve. So by default
+(\code{take_off = TRUE}) the simulations are conditioned on taking off: one
+whose epidemic has fewer than \code{min_cases} cases (2 unless given, the
+first case infecting at least one other) is run again with the same
+parameter draw, up to \code{max_tries} times. The share of runs that died out
+below \code{min_cases} is kept in the attribute \code{died_out} and printed by
+\code{plot(fit, which = "predictive")}. \code{take_off = FALSE} keeps every run,
+so that minor outbreaks appear in the proportion the model gives them.
 }
 \examples{
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
@@ -68,6 +91,10 @@ sims <- simulate(fit, nsim = 50, seed = 2)
 head(sims)
 # Final sizes of the simulated epidemics against the observed 30 cases
 table(cut(tabulate(sims$simulation), c(0, 5, 20, 40, 80, 120)))
+attr(sims, "died_out")
+# Every run, minor outbreaks included
+all_runs <- simulate(fit, nsim = 50, seed = 2, take_off = FALSE)
+mean(tabulate(all_runs$simulation) == 1)
 }
 \seealso{
 \code{\link[=plot.contagium_fit]{plot.contagium_fit()}} with \code{which = "predictive"}, which draws

@@ -253,7 +253,7 @@ test_that("chains from random starts pool to the exact posterior", {
                   thin = 1, seed = 21,
                   priors = list(infection_rate = prior_beta,
                                 removal_rate = prior_gamma))
-  statistics <- summary(fit)$statistics[names(exact), ]
+  statistics <- summary(fit)[names(exact), ]
   error <- statistics[, "sd"] / sqrt(statistics[, "ess_bulk"])
   expect_true(all(abs(statistics[, "mean"] - exact) < 4 * error),
               label = paste(format(statistics[, "mean"]), "vs",

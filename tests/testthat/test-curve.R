@@ -91,10 +91,12 @@ test_that("labelled fits keep their times by default while they take at most 50 
     list(cases = 82, chains = 4, per_case = 2, kept = FALSE)
   )
   for (case in bound) {
-    expect_identical(contagium:::resolve_keep_times(NULL, case$cases, run,
-                                                    case$chains,
-                                                    case$per_case),
-                     case$kept, label = paste(case$cases, case$per_case))
+    expect_message(
+      expect_identical(contagium:::resolve_keep_times(NULL, case$cases, run,
+                                                      case$chains,
+                                                      case$per_case),
+                       case$kept, label = paste(case$cases, case$per_case)),
+      if (case$kept) NA else "not kept")
   }
   expect_error(sir_mcmc(r, 119, keep_times = NA), "`keep_times`")
 })

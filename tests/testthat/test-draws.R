@@ -23,7 +23,7 @@ test_that("draws hold each chain, R0, the mean period, the log-likelihood", {
     expect_identical(posterior::nchains(draws), length(chains))
     expect_identical(posterior::niterations(draws), 60L)
     parameters <- coda::varnames(chains)
-    derived <- c("R0", if (fit$period != "exponential") "mean_period")
+    derived <- c("R0", "mean_period")
     expect_identical(posterior::variables(draws),
                      c(parameters, derived, "log_likelihood"))
     for (k in seq_along(chains)) {
@@ -36,9 +36,7 @@ test_that("draws hold each chain, R0, the mean period, the log-likelihood", {
       values <- function(variable) unname(unclass(draws)[, k, variable])
       expect_equal(values("beta"), unname(chain[, "beta"]))
       expect_equal(values("R0"), unname(chain[, "beta"] * 119 * period))
-      if (fit$period != "exponential") {
-        expect_equal(values("mean_period"), unname(period))
-      }
+      expect_equal(values("mean_period"), unname(period))
       expect_equal(values("log_likelihood"),
                    as.matrix(fit$log_likelihood)[, k])
     }
@@ -58,21 +56,31 @@ test_that("draws hold each chain, R0, the mean period, the log-likelihood", {
 test_that("summary reports R-hat and bulk and tail ESS from posterior", {
   fit <- fits$exponential
   s <- summary(fit)
-  expect_identical(rownames(s$statistics), c("beta", "gamma", "R0"))
-  expect_identical(colnames(s$statistics),
-                   c("mean", "sd", "2.5%", "50%", "97.5%", "rhat",
-                     "ess_bulk", "ess_tail"))
+  expect_s3_class(s, "data.frame")
+  expect_identical(s$variable, c("beta", "gamma", "R0", "mean_period"))
+  expect_identical(rownames(s), s$variable)
+  expect_identical(names(s),
+                   c("variable", "mean", "sd", "q2.5", "q50", "q97.5",
+                     "rhat", "ess_bulk", "ess_tail"))
   draws <- unclass(as_draws_array(fit))
-  for (name in rownames(s$statistics)) {
+  for (name in s$variable) {
     x <- draws[, , name]
-    expect_equal(s$statistics[name, "rhat"], posterior::rhat(x))
-    expect_equal(s$statistics[name, "ess_bulk"], posterior::ess_bulk(x))
-    expect_equal(s$statistics[name, "ess_tail"], posterior::ess_tail(x))
-    expect_equal(s$statistics[name, "mean"], mean(x))
+    expect_equal(s[name, "rhat"], posterior::rhat(x))
+    expect_equal(s[name, "ess_bulk"], posterior::ess_bulk(x))
+    expect_equal(s[name, "ess_tail"], posterior::ess_tail(x))
+    expect_equal(s[name, "mean"], mean(x))
+    expect_equal(s[name, "q97.5"], unname(quantile(x, 0.975)))
   }
   expect_output(print(s), "from 3 chains")
   expect_output(print(fit), "in each of 3 chains")
   expect_error(summary(fit, probs = 2), "`probs` must be probabilities")
+  # The same columns as posterior's own summary of the same draws.
+  theirs <- posterior::summarise_draws(
+    posterior::subset_draws(as_draws_array(fit), variable = s$variable),
+    "mean", "sd", ~ posterior::quantile2(.x, c(0.025, 0.5, 0.975)),
+    "rhat", "ess_bulk", "ess_tail")
+  expect_equal(as.data.frame(theirs), as.data.frame(unclass(s))[names(theirs)],
+               ignore_attr = TRUE)
 })
 
 test_that("bayesplot draws the fit's chains directly", {

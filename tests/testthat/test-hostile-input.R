@@ -366,8 +366,8 @@ test_that("messages name the argument at fault", {
   one <- sir_mcmc(x, 119, iterations = 11, burn_in = 10, thin = 1,
                   chains = 1, seed = 2)
   s <- summary(one)
-  expect_identical(s$draws, 1L)
-  expect_true(all(is.na(s$statistics[, c("ess_bulk", "ess_tail")])))
+  expect_identical(attr(s, "draws"), 1L)
+  expect_true(all(is.na(s[, c("ess_bulk", "ess_tail")])))
 })
 
 test_that("likelihood terms that overflow give -Inf, never NaN", {

@@ -249,7 +249,7 @@ test_that("labelled SEIR fits return chains, times and draws", {
   expect_equal(two$moves["proposed", "joint"], 2 * 50 * n)
   expect_output(print(fit), "labelled")
   s <- summary(fit)
-  expect_true("R0" %in% rownames(s$statistics))
+  expect_true("R0" %in% rownames(s))
   pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_silent(plot(fit, which = "times"))

@@ -35,7 +35,7 @@ test_that("a labelled fit has the chains, times and methods of any fit", {
     expect_gt(fit$acceptance_rate, 0.2)
     expect_lt(fit$acceptance_rate, 1)
     expect_output(print(fit), "labelled")
-    expect_true("R0" %in% rownames(summary(fit)$statistics))
+    expect_true("R0" %in% rownames(summary(fit)))
     expect_s3_class(coda::as.mcmc(fit), "mcmc")
   }
   grDevices::pdf(NULL)

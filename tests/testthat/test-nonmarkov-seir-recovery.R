@@ -29,11 +29,11 @@ fixed_latent_fit <- function(seed, period, rate, shape) {
   expect_gt(length(epi$removal_times), 150)
   mean_period <- if (period == "gamma") shape / rate else
     gamma(1 + 1 / shape) * rate^(-1 / shape)
-  statistics <- summary(fit)$statistics
   truth <- c(beta = 0.008, theta = rate, shape = shape,
              R0 = 0.008 * 250 * mean_period)
-  list(inside = statistics[, "2.5%"] < truth & truth < statistics[, "97.5%"],
-       above = statistics[, "2.5%"] > truth)
+  statistics <- summary(fit, variable = names(truth))
+  list(inside = statistics$q2.5 < truth & truth < statistics$q97.5,
+       above = statistics$q2.5 > truth)
 }
 
 test_that("regular gamma and Weibull periods: beta and R0 are recovered", {

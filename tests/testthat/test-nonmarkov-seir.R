@@ -401,7 +401,7 @@ test_that("seir_mcmc fits gamma and Weibull periods with a fixed latent period",
     } else {
       gamma(1 + 1 / draws[, "shape"]) * draws[, "theta"]^(-1 / draws[, "shape"])
     }
-    expect_equal(summary(fit)$statistics["R0", "mean"],
+    expect_equal(summary(fit)["R0", "mean"],
                  mean(draws[, "beta"] * 120 * mean_period))
     expect_true(all(fit$latency_times <= epi$removal_times))
     expect_equal(fit$latency_times - fit$infection_times,

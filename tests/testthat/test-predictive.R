@@ -25,7 +25,7 @@ test_that("one infective and one susceptible: the second case occurs with the pr
     fit <- fixture_fit(case$draws, removals = 10, susceptibles = 1,
                        model = case$model, period = case$period,
                        latent = case$latent)
-    sims <- simulate(fit, nsim = nsim, seed = 4)
+    sims <- simulate(fit, nsim = nsim, seed = 4, take_off = FALSE)
     second <- mean(tabulate(sims$simulation, nsim) == 2)
     se <- sqrt(case$p * (1 - case$p) / nsim)
     expect_lt(abs(second - case$p), 4 * se,
@@ -124,14 +124,17 @@ test_that("a fitted model's predictive check runs end to end and draws one page"
   expect_true(all(sims$draw %in% seq_len(nrow(as.matrix(fit$chains)))))
   file <- tempfile(fileext = ".pdf")
   grDevices::pdf(file)
-  expect_invisible(plot(fit, which = "predictive", simulations = sims))
-  plot(fit, which = "predictive", nsim = 10, seed = 2)
+  expect_message(expect_invisible(plot(fit, which = "predictive",
+                                      simulations = sims)),
+                 "at least 2 cases: [0-9.]+% of the simulated runs died out")
+  expect_message(plot(fit, which = "predictive", nsim = 10, seed = 2,
+                      take_off = FALSE), "every simulated run")
   grDevices::dev.off()
   expect_error(plot(fit, which = "predictive", simulations = 1:3),
                "`simulations`")
   expect_equal(coef(fit), colMeans(as.matrix(fit$chains)))
   expect_identical(nobs(fit), 30L)
-  for (refused in list(fitted, residuals, logLik, stats::AIC)) {
+  for (refused in list(residuals, logLik, stats::AIC)) {
     expect_error(refused(fit), "simulate|posterior")
   }
 })

@@ -78,10 +78,10 @@ test_that("times that do not fit the removals are refused by name", {
     list(list(r, 119, infected_before = dates),
          "`infected_before` must be numeric like the removals"),
     list(list(data.frame(removal = letters[1:3]), 119),
-         "`removals\\$removal` must be a numeric vector"),
+         "`removals\\$removal` is character"),
     list(list(data.frame(removal = r), 119, removal_column = 1),
          "`removal_column` must be a single column name"),
-    list(list(c(dates[1:29], NA), 119), "`removals` must not contain NA")
+    list(list(c(dates[1:29], NA), 119), "`removals` has 1 missing value")
   )
   for (case in cases) {
     expect_error(do.call(ordered_sir_mcmc, case[[1]]), case[[2]])

@@ -23,7 +23,7 @@ test_that("seir_mcmc runs each latent model on Abakaliki from the default start"
     expect_identical(is.null(fit$latency_times), !case$times)
     expect_output(print(fit), paste("Latent periods:", case$label),
                   fixed = TRUE)
-    stats <- summary(fit)$statistics
+    stats <- summary(fit)
     draws <- as.matrix(fit$chains)
     expect_equal(stats["R0", "mean"],
                  mean(draws[, "beta"] * 119 / draws[, "gamma"]))
@@ -162,7 +162,7 @@ test_that("seir_mcmc rejects bad arguments by name", {
     list(quote(ordered_seir_mcmc(c(0, 1), 10)), "`removals` must hold at least 3"),
     list(quote(ordered_seir_mcmc(c(2, 2, 2), 10)), "`removals` must not all be equal"),
     list(quote(ordered_seir_mcmc(list(3, 1, 2), 10)),
-         "`removals` must be a numeric vector"),
+         "`removals` is a list.*unlist"),
     list(quote(ordered_seir_mcmc(r, 10, chains = 1.5)),
          "`chains` must be a single whole number"),
     list(quote(ordered_seir_mcmc(r, 3)), "`susceptibles` \\(3\\) is fewer"),

@@ -25,11 +25,10 @@ recovery <- function(seed, latent, simulated = latent) {
                    iterations = 20000, burn_in = 5000, init = init,
                    chains = 1, thin = 1)
   expect_gt(length(r), 150)
-  statistics <- summary(fit)$statistics
   truth <- c(beta = 0.008, delta = 0.5, gamma = 1, R0 = 0.008 * 250)
-  truth <- truth[rownames(statistics)]
-  expect_true(all(statistics[, "2.5%"] < truth &
-                  truth < statistics[, "97.5%"]),
+  truth <- truth[intersect(names(truth), contagium:::fit_variables(fit))]
+  statistics <- summary(fit, variable = names(truth))
+  expect_true(all(statistics$q2.5 < truth & truth < statistics$q97.5),
               label = paste(format(latent), "recovers", toString(names(truth))))
 }
 

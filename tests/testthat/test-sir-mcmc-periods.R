@@ -73,7 +73,7 @@ test_that("fits carry the period's chains and its mean period in R0", {
       gamma(1 + 1 / draws[, "shape"]) * draws[, "theta"]^(-1 / draws[, "shape"])
     }
     s <- summary(fit)
-    expect_equal(s$statistics["R0", "mean"],
+    expect_equal(s["R0", "mean"],
                  mean(draws[, "beta"] * 119 * mean_period))
     expect_true(all(draws[, "shape"] >= 0.01 & draws[, "shape"] <= 100))
     expect_output(print(fit), paste(period, "infectious periods"))

@@ -17,12 +17,12 @@ test_that("sir_mcmc() returns a contagium_fit with its methods", {
   expect_output(print(fit), "30 cases, 119 susceptibles")
 
   s <- summary(fit)
-  expect_equal(rownames(s$statistics), c("beta", "gamma", "R0"))
-  expect_equal(colnames(s$statistics),
-               c("mean", "sd", "2.5%", "50%", "97.5%", "rhat", "ess_bulk",
-                 "ess_tail"))
+  expect_equal(rownames(s), c("beta", "gamma", "R0", "mean_period"))
+  expect_equal(names(s),
+               c("variable", "mean", "sd", "q2.5", "q50", "q97.5", "rhat",
+                 "ess_bulk", "ess_tail"))
   draws <- as.matrix(fit$chains)
-  expect_equal(s$statistics["R0", "mean"],
+  expect_equal(s["R0", "mean"],
                mean(draws[, "beta"] * 119 / draws[, "gamma"]))
   expect_output(print(s), "R0")
 
@@ -76,22 +76,22 @@ test_that("sir_mcmc() recovers beta and gamma of a simulated outbreak", {
                   burn_in = 5000, thin = 5,
                   init = list(infection_times = sort(epi$infection_times)),
                   chains = 1)
-  interval <- summary(fit)$statistics[c("beta", "gamma"), c("2.5%", "97.5%")]
+  interval <- summary(fit)[c("beta", "gamma"), c("q2.5", "q97.5")]
   expect_true(all(interval[, 1] < truth & truth < interval[, 2]))
 })
 
 test_that("sir_mcmc() names the argument at fault", {
   r <- abakaliki$removal_day
   cases <- list(
-    list("`removals` must be a numeric vector", list(as.character(r), 119)),
+    list("`removals` is character.*as.numeric\\(x\\)", list(as.character(r), 119)),
     list("`removals` is a data frame without a column \"removal\"",
          list(data.frame(day = r), 119)),
     list("`infected_before` must be Date times like the removals",
          list(as.Date("2000-01-01") + r, 119, infected_before = r)),
     list("`chains` must be at least 1", list(r, 119, chains = 0)),
     list("`seed` must be a single whole number", list(r, 119, seed = "a")),
-    list("`removals` must not contain NA", list(c(r, NA), 119)),
-    list("`removals` must hold at least 2", list(3, 119)),
+    list("`removals` has 1 missing value.*drop", list(c(r, NA), 119)),
+    list("`removals` holds a single removal time.*at least 2", list(3, 119)),
     list("`susceptibles` must be a single whole number", list(r, 119.5)),
     list("`susceptibles` must be a single whole number", list(r, c(1, 2))),
     list("`susceptibles` \\(20\\) is fewer than the 29", list(r, 20)),

@@ -20,7 +20,7 @@ for (name in names(latents)) {
     mean_infectious = 1 / draws[, "gamma"],
     mean_latent = if ("delta" %in% colnames(draws)) 1 / draws[, "delta"]
                   else rep(10, nrow(draws)))
-  statistics <- summary(fit)$statistics
+  statistics <- summary(fit)
   for (quantity in colnames(derived)) {
     x <- derived[, quantity]
     rhat <- if (quantity == "R0") statistics["R0", "rhat"] else
