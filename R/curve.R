@@ -135,6 +135,12 @@ curve_rows_printed <- 20L
 #' @export
 print.contagium_curve <- function(x, ...) {
   reject_unknown_arguments(list(...), "print()")
+  # Rows taken out of a curve (head(), `[`) lose its attributes: they
+  # print as the data frame they are.
+  if (is.null(attr(x, "width")) || is.null(attr(x, "level"))) {
+    print(as.data.frame(unclass(x), optional = TRUE), digits = 3)
+    return(invisible(x))
+  }
   dated <- inherits(x$time, c("Date", "POSIXct"))
   width <- attr(x, "width")
   incidence <- x[x$quantity == "incidence", ]

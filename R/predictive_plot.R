@@ -153,9 +153,20 @@ time_axis <- function(clock) {
   list(
     at = function(days) as.double(unclass(clock$from_days(days))),
     plot = function(days, y, ...) {
-      graphics::plot(clock$from_days(days), y, type = "n",
-                     xlab = if (clock$class == "numeric") "time" else "date",
-                     ...)
+      if (clock$class == "numeric") {
+        graphics::plot(days, y, type = "n", xlab = "time", ...)
+        return(invisible())
+      }
+      # R's own date axis labels only a few months over a season; the
+      # pretty dates of the range, labelled as pretty() suggests, read
+      # better.
+      times <- clock$from_days(days)
+      graphics::plot(times, y, type = "n", xlab = "date", xaxt = "n", ...)
+      ticks <- pretty(times, n = 8)
+      at <- as.double(unclass(ticks))
+      inside <- at >= graphics::par("usr")[1] & at <= graphics::par("usr")[2]
+      graphics::axis(1, at = at[inside],
+                     labels = attr(ticks, "labels")[inside])
     }
   )
 }

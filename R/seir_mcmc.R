@@ -108,6 +108,12 @@
 #' are kept in the order of the removal times: case j is infected and
 #' becomes infectious no earlier than case j - 1.
 #'
+#' @section Data that cannot inform the model:
+#' As [sir_mcmc()] does, `seir_mcmc()` warns when all removals are at one
+#' time and when an outbreak of fewer than 20 cases infected nearly its
+#' whole population, naming what the data leave to the priors, and refuses
+#' a single removal.
+#'
 #' @section Bounds of the proposals:
 #' A proposed end of latency of case j (j >= 2) lies between those of cases
 #' j - 1 and j + 1 and leaves an infectious period of at least
@@ -227,7 +233,8 @@
 #'   `latency_draws`, matrices draws x cases (chains one after the other,
 #'   cases in the order of `removals`); `FALSE` keeps none; `NULL`, the
 #'   default, keeps them while they take at most 50 MB (16 bytes per case
-#'   and kept draw).
+#'   and kept draw), and otherwise says in a message that it keeps none,
+#'   with the `thin` that would keep them within 50 MB.
 #' @param ... Options of the labelled engine: `move_fraction`, the fraction
 #'   of the cases moved in each sweep (see [sir_mcmc()]).
 #' @return An object of class `contagium_fit` (see [sir_mcmc()]): the

@@ -5,6 +5,10 @@
 #' @export
 summary.contagium_fit <- function(object, probs = c(0.025, 0.5, 0.975),
                                   level = NULL, variable = NULL, ...) {
+  if ("digits" %in% names(list(...))) {
+    stop_arg("digits", "is an argument of the summary's print method: ",
+             "print(summary(fit), digits = 3)")
+  }
   reject_unknown_arguments(list(...), "summary()",
                            c("probs", "level", "variable"))
   if (!is.null(level)) {
@@ -52,11 +56,11 @@ print.summary.contagium_fit <- function(x, digits = 4, ...) {
         row.names = FALSE, right = TRUE)
   derived <- intersect(c("R0", "mean_period", "mean_latent"), x$variable)
   if (length(derived)) {
-    cat("\nDerived:", paste(c(
+    cat("\n", paste(strwrap(paste0("Derived: ", paste(c(
       R0 = "R0 = beta * susceptibles * mean infectious period",
       mean_period = "mean_period = mean infectious period",
       mean_latent = "mean_latent = mean latent period")[derived],
-      collapse = "; "), "\n")
+      collapse = "; "), ".")), collapse = "\n"), "\n", sep = "")
   }
   if (any(c("rhat", "ess_bulk", "ess_tail") %in% names(x))) {
     cat("rhat: rank-normalised split R-hat; ess_bulk, ess_tail: bulk and",

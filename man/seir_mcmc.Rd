@@ -158,7 +158,8 @@ and ends of latency of every kept draw in \code{infection_draws} and
 \code{latency_draws}, matrices draws x cases (chains one after the other,
 cases in the order of \code{removals}); \code{FALSE} keeps none; \code{NULL}, the
 default, keeps them while they take at most 50 MB (16 bytes per case
-and kept draw).}
+and kept draw), and otherwise says in a message that it keeps none,
+with the \code{thin} that would keep them within 50 MB.}
 
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}
@@ -289,6 +290,14 @@ Times are shifted so that the first removal is at time 0 before the
 sampler runs, and shifted back in the result. The times of the cases
 are kept in the order of the removal times: case j is infected and
 becomes infectious no earlier than case j - 1.
+}
+
+\section{Data that cannot inform the model}{
+
+As \code{\link[=sir_mcmc]{sir_mcmc()}} does, \code{seir_mcmc()} warns when all removals are at one
+time and when an outbreak of fewer than 20 cases infected nearly its
+whole population, naming what the data leave to the priors, and refuses
+a single removal.
 }
 
 \section{Bounds of the proposals}{

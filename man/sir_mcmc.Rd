@@ -135,7 +135,9 @@ of every kept draw in \code{infection_draws} (see Value), for
 and kept draw (16 for SEIR fits, which keep the ends of latency too):
 four chains of 10000 draws of 30 cases take 9.6 MB. \code{NULL}, the
 default, keeps them when they take at most 50 MB, as for Abakaliki
-with the default run, and not for large outbreaks or long runs.}
+with the default run; for large outbreaks or long runs it keeps none
+and says so in a message that gives the \code{thin} that would keep them
+within 50 MB.}
 
 \item{move_fraction}{Fraction of the cases whose infection time the
 labelled engine proposes to move in each iteration: 1 (the default)
@@ -260,6 +262,26 @@ periods, and under gamma periods with slice sampling any later case
 removed at that same time) is proposed between an earliest time and the
 next case's infection time; the earliest time is one span of the removal times (at least one
 time unit) before the earliest starting infection time.
+}
+
+\section{Data that cannot inform the model}{
+
+The samplers give a posterior for any data, but parts of it come from
+the priors alone when the data cannot speak to them, and the summary
+does not show which. A warning names what is not identified:
+\itemize{
+\item all removals at one time: nothing sets the time scale of the
+epidemic, so the length of the infectious period, beta and R0 follow
+the priors (\code{sir_mcmc(rep(3, 10), 119)} would otherwise report an R0
+near 9 with confidence);
+\item an outbreak of fewer than 20 cases that infected nearly its whole
+population (at most one individual, or a tenth of them, escaped): the
+final size bounds R0 from below but not from above.
+}
+
+A single removal is refused: with one case no infection is observed.
+Ordinary outbreaks (Abakaliki, Hagelloch, simulated outbreaks of 20 or
+more cases) give no such warning.
 }
 
 \section{Default bounds}{

@@ -41,6 +41,8 @@ test_that("the methods' arguments: valid ones work, invalid ones are errors nami
     list(quote(summary(fit, variable = 1)), "`variable` must be a character"),
     list(quote(summary(fit, pars = "beta")),
          "`pars` is not an argument of summary\\(\\)"),
+    list(quote(summary(fit, digits = 2)),
+         "`digits` is an argument of the summary's print method"),
     list(quote(summary(fit, 0.1, NULL, "beta", "R0")),
          "summary\\(\\) for a fit got 1 unnamed argument"),
     list(quote(plot(fit, pars = "beta")),

@@ -105,8 +105,13 @@ test_that("the two-case posterior is the exact one, for each period family", {
                            else "infectious_scale"]]
     exact <- two_case_posterior(case$period, priors, shapes = case$shapes)
     set.seed(4)
-    fit <- sir_mcmc(c(0, 1), 2, period = case$period, priors = case$priors,
-                    iterations = 60000, burn_in = 2000, keep_times = TRUE)
+    # Two cases of three individuals: the data say little, and the fit
+    # says so.
+    expect_warning(
+      fit <- sir_mcmc(c(0, 1), 2, period = case$period,
+                      priors = case$priors, iterations = 60000,
+                      burn_in = 2000, keep_times = TRUE),
+      "2 of the 3 individuals were infected")
     m <- fit_means(fit)
     names(exact)[names(exact) == "rate"] <- colnames(fit$chains)[2]
     for (name in names(exact)) {

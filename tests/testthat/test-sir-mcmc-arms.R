@@ -154,8 +154,11 @@ test_that("gamma ARMS: cases tied with the first removal need no later one", {
   expect_error(sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "weibull",
                         shape_sampler = "arms", iterations = 10,
                         burn_in = 1), "`removals` must not all be equal")
-  fit <- sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "gamma", shape_sampler = "arms",
-                  iterations = 200, burn_in = 50, seed = 2, chains = 1)
+  expect_warning(
+    fit <- sir_mcmc(engine = "ordered", c(3, 3, 3), 10, period = "gamma",
+                    shape_sampler = "arms", iterations = 200, burn_in = 50,
+                    seed = 2, chains = 1),
+    "all 3 removals are at one time")
   expect_false(is.unsorted(fit$infection_times))
   expect_true(all(fit$infection_times <= 3))
 })
