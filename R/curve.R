@@ -8,9 +8,11 @@
 #' latent period to its removal; for SIR fits from its infection.
 #'
 #' The curves need the infection times of every kept draw, which the
-#' labelled engine keeps with `keep_times = TRUE`, and by default for small
-#' outbreaks (in `fit$infection_draws` and, for SEIR fits,
-#' `fit$latency_draws`). Times are in the units of the removals: for
+#' labelled engine keeps with `keep_times = TRUE`, and by default (in
+#' `fit$infection_draws` and, for SEIR fits, `fit$latency_draws`): all of
+#' them for small outbreaks, those of every k-th kept draw for large ones
+#' (`fit$times_every`), which describe the same posterior with fewer
+#' draws. Times are in the units of the removals: for
 #' removals given as `Date` or `POSIXct`, the column `time` holds dates of
 #' that class and `width` counts days.
 #'

@@ -20,8 +20,13 @@ chain_piece_seconds <- 0.1
 # in the names the native set-up takes, `recorded`, the names of the
 # recorded values, and `stream`, R's generator after the chain's last
 # draw (where a continuation of the chain starts).
+# `keep_times` is 0 (no times kept), 1 (the times of every kept draw) or
+# k (those of every k-th kept draw, counted from the first of the whole
+# run, `kept_before` of them made by an earlier run of the chain): pieces
+# hand back the times of all their kept draws, and only every k-th stays,
+# so that the kept times never take more than their share.
 run_labelled_chain <- function(chain, run, keep_times, progress,
-                               resume = 0) {
+                               resume = 0, kept_before = 0) {
   run_vector <- as.double(c(run$iterations, run$burn_in, run$thin))
   # Tests fix the piece length (to show that pieces do not change the
   # draws) and look in after each piece.
@@ -35,7 +40,14 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
     last <- min(run$iterations, first + size - 1)
     started <- proc.time()[["elapsed"]]
     piece <- .Call(C_labelledChunk, chain, as.double(c(first, last)),
-                   run_vector, keep_times)
+                   run_vector, keep_times > 0)
+    if (keep_times > 1) {
+      rows <- kept_before + seq_len(nrow(piece$values))
+      kept_before <- kept_before + nrow(piece$values)
+      piece$times <- lapply(piece$times, function(times) {
+        times[(rows - 1) %% keep_times == 0, , drop = FALSE]
+      })
+    }
     .Call(C_labelledInterrupt)
     # Progress handlers run R code that might draw random numbers; the
     # chain's stream must not see them.
@@ -61,7 +73,7 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
     native[[paste0(kind, "Times")]] <- state$meanTimes[[kind]]
   }
   for (kind in kinds) {
-    native[paste0(kind, "Draws")] <- list(if (keep_times) {
+    native[paste0(kind, "Draws")] <- list(if (keep_times > 0) {
       do.call(rbind, lapply(pieces, function(piece) piece$times[[kind]]))
     })
   }
@@ -96,7 +108,8 @@ continue_labelled_chain <- function(native, run, keep_times, progress) {
   }
   assign(".Random.seed", native$stream, envir = globalenv())
   more <- run_labelled_chain(chain, run, keep_times, progress,
-                             resume = done)
+                             resume = done,
+                             kept_before = length(native$logLikelihood))
   append_labelled_native(native, more, run)
 }
 

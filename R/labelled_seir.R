@@ -38,7 +38,7 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
                                    times_per_case = 2)
   check_run_memory(run, chains, n, 2, keep_times)
   kept <- floor((run$iterations - run$burn_in) / run$thin)
-  if (kept * (6 + if (keep_times) 2 * n else 0) > 2^31 - 1) {
+  if (kept * (6 + if (keep_times) 2 * n / keep_times else 0) > 2^31 - 1) {
     stop_arg("thin", "keeps ", kept, " draws", if (keep_times)
       " with their times", ", too many to hold; thin more or keep fewer ",
       "iterations")
@@ -174,6 +174,7 @@ labelled_seir_fit <- function(native, run, model, removals, susceptibles,
   fit$engine <- "labelled"
   fit$priors <- priors
   if (keep_times) {
+    fit$times_every <- keep_times
     fit$infection_draws <- native$infectionDraws + origin
     fit$latency_draws <- native$onsetDraws + origin
   }

@@ -240,7 +240,10 @@ labelled_sir_chain_fit <- function(native, run, layout, data, susceptibles,
                            first_kept = run$burn_in + run$thin)
   fit$engine <- "labelled"
   fit$priors <- priors
-  if (keep_times) fit$infection_draws <- native$infectionDraws + origin
+  if (keep_times) {
+    fit$infection_draws <- native$infectionDraws + origin
+    fit$times_every <- keep_times
+  }
   # The final state under the names of `init`, so that
   # sir_mcmc(..., init = fit$final_state) continues the run.
   state <- native$finalState

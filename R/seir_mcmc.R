@@ -232,9 +232,10 @@
 #'   and ends of latency of every kept draw in `infection_draws` and
 #'   `latency_draws`, matrices draws x cases (chains one after the other,
 #'   cases in the order of `removals`); `FALSE` keeps none; `NULL`, the
-#'   default, keeps them while they take at most 50 MB (16 bytes per case
-#'   and kept draw), and otherwise says in a message that it keeps none,
-#'   with the `thin` that would keep them within 50 MB.
+#'   default, keeps them all while they take at most 50 MB (16 bytes per
+#'   case and kept draw), and otherwise those of every k-th kept draw, k
+#'   the smallest that stays within 50 MB (`fit$times_every` is k), saying
+#'   so in a message.
 #' @param ... Options of the labelled engine: `move_fraction`, the fraction
 #'   of the cases moved in each sweep (see [sir_mcmc()]).
 #' @return An object of class `contagium_fit` (see [sir_mcmc()]): the

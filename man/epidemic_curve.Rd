@@ -35,9 +35,11 @@ latent period to its removal; for SIR fits from its infection.
 }
 \details{
 The curves need the infection times of every kept draw, which the
-labelled engine keeps with \code{keep_times = TRUE}, and by default for small
-outbreaks (in \code{fit$infection_draws} and, for SEIR fits,
-\code{fit$latency_draws}). Times are in the units of the removals: for
+labelled engine keeps with \code{keep_times = TRUE}, and by default (in
+\code{fit$infection_draws} and, for SEIR fits, \code{fit$latency_draws}): all of
+them for small outbreaks, those of every k-th kept draw for large ones
+(\code{fit$times_every}), which describe the same posterior with fewer
+draws. Times are in the units of the removals: for
 removals given as \code{Date} or \code{POSIXct}, the column \code{time} holds dates of
 that class and \code{width} counts days.
 }

@@ -157,9 +157,10 @@ history described under \code{init}.}
 and ends of latency of every kept draw in \code{infection_draws} and
 \code{latency_draws}, matrices draws x cases (chains one after the other,
 cases in the order of \code{removals}); \code{FALSE} keeps none; \code{NULL}, the
-default, keeps them while they take at most 50 MB (16 bytes per case
-and kept draw), and otherwise says in a message that it keeps none,
-with the \code{thin} that would keep them within 50 MB.}
+default, keeps them all while they take at most 50 MB (16 bytes per
+case and kept draw), and otherwise those of every k-th kept draw, k
+the smallest that stays within 50 MB (\code{fit$times_every} is k), saying
+so in a message.}
 
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}

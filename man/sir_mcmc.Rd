@@ -134,10 +134,12 @@ of every kept draw in \code{infection_draws} (see Value), for
 \code{\link[=epidemic_curve]{epidemic_curve()}}; \code{FALSE} keeps none. They take 8 bytes per case
 and kept draw (16 for SEIR fits, which keep the ends of latency too):
 four chains of 10000 draws of 30 cases take 9.6 MB. \code{NULL}, the
-default, keeps them when they take at most 50 MB, as for Abakaliki
-with the default run; for large outbreaks or long runs it keeps none
-and says so in a message that gives the \code{thin} that would keep them
-within 50 MB.}
+default, keeps them all when they take at most 50 MB, as for
+Abakaliki with the default run; for large outbreaks or long runs it
+keeps those of every k-th kept draw, k the smallest that stays within
+50 MB (\code{fit$times_every} is k), and says so in a message. The bound
+is \code{getOption("contagium.kept_times_bound")} bytes, 50 MB unless
+set.}
 
 \item{move_fraction}{Fraction of the cases whose infection time the
 labelled engine proposes to move in each iteration: 1 (the default)

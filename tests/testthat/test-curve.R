@@ -84,19 +84,20 @@ test_that("labelled fits keep their times by default while they take at most 50 
                        chains = 1)$infection_draws)
   # Bytes: 8 per time; SEIR fits keep two times per case and draw.
   run <- list(iterations = 11000L, burn_in = 1000L, thin = 1L)
+  # Beyond 50 MB, the times of every k-th kept draw: 1 keeps all.
   bound <- list(
-    list(cases = 30, chains = 4, per_case = 1, kept = TRUE),
-    list(cases = 188, chains = 4, per_case = 1, kept = FALSE),
-    list(cases = 163, chains = 4, per_case = 1, kept = TRUE),
-    list(cases = 82, chains = 4, per_case = 2, kept = FALSE)
+    list(cases = 30, chains = 4, per_case = 1, every = 1L),
+    list(cases = 188, chains = 4, per_case = 1, every = 2L),
+    list(cases = 163, chains = 4, per_case = 1, every = 1L),
+    list(cases = 82, chains = 4, per_case = 2, every = 2L)
   )
   for (case in bound) {
     expect_message(
       expect_identical(contagium:::resolve_keep_times(NULL, case$cases, run,
                                                       case$chains,
                                                       case$per_case),
-                       case$kept, label = paste(case$cases, case$per_case)),
-      if (case$kept) NA else "not kept")
+                       case$every, label = paste(case$cases, case$per_case)),
+      if (case$every == 1L) NA else "every 2nd kept draw")
   }
   expect_error(sir_mcmc(r, 119, keep_times = NA), "`keep_times`")
 })

@@ -263,21 +263,55 @@ test_that("removals that are not times are refused with what to do", {
   }
 })
 
-test_that("a default run too large to keep its times says so, with a thin that would keep them", {
+test_that("a default run too large to keep all its times keeps every k-th within the bound, and says so", {
   run <- list(iterations = 11000L, burn_in = 1000L, thin = 1L)
   resolve <- contagium:::resolve_keep_times
-  expect_message(kept <- resolve(NULL, 188, run, 4),
-                 "not kept: they would take 57 MB.*`thin = 2`")
-  expect_false(kept)
-  expect_message(kept <- resolve(NULL, 188, modifyList(run, list(thin = 2L)),
-                                 4), NA)
-  expect_true(kept)
-  expect_message(kept <- resolve(NULL, 1000, run, 4, 2),
-                 "`keep_times = TRUE`, or within 50 MB with `thin = 13`")
-  expect_message(resolve(NULL, 1000, modifyList(run, list(thin = 13L)), 4, 2),
-                 NA)
-  expect_message(expect_true(resolve(TRUE, 1000, run, 4, 2)), NA)
-  expect_message(expect_false(resolve(FALSE, 1000, run, 4, 2)), NA)
+  cases <- list(
+    list(args = list(NULL, 188, run, 4), every = 2L,
+         message = "every 2nd kept draw are kept \\(5000 of 10000 per chain\\): all of them would take 57 MB"),
+    list(args = list(NULL, 188, modifyList(run, list(thin = 2L)), 4),
+         every = 1L, message = NA),
+    list(args = list(NULL, 1000, run, 4, 2), every = 13L,
+         message = "every 13th kept draw"),
+    list(args = list(NULL, 2000, run, 4, 1), every = 13L,
+         message = "every 13th"),
+    list(args = list(NULL, 1e7, run, 1, 1), every = 0L,
+         message = "not kept: those of a single draw of every chain take 76 MB"),
+    list(args = list(TRUE, 1000, run, 4, 2), every = 1L, message = NA),
+    list(args = list(FALSE, 1000, run, 4, 2), every = 0L, message = NA)
+  )
+  for (case in cases) {
+    expect_message(every <- do.call(resolve, case$args), case$message)
+    expect_identical(every, case$every)
+  }
+  expect_identical(contagium:::ordinal(c(1, 2, 3, 4, 11, 12, 13, 21, 22, 112)),
+                   c("1st", "2nd", "3rd", "4th", "11th", "12th", "13th",
+                     "21st", "22nd", "112th"))
+})
+
+test_that("thinned kept times are those of every k-th kept draw, across pieces and continuations", {
+  r <- abakaliki$removal_day
+  whole <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2,
+                    seed = 3, keep_times = TRUE)
+  # Pieces of 7 sweeps, and a bound that holds the times of 84 draws of
+  # each chain: every 3rd of the 250 kept.
+  old <- options(contagium.piece_iterations = 7,
+                 contagium.kept_times_bound = 8 * 30 * 2 * 84)
+  on.exit(options(old))
+  expect_message(
+    thinned <- sir_mcmc(r, 119, iterations = 300, burn_in = 50, chains = 2,
+                        seed = 3),
+    "every 3rd kept draw")
+  expect_identical(thinned$times_every, 3L)
+  expect_equal(as.matrix(thinned$chains), as.matrix(whole$chains))
+  rows <- c(seq(1, 250, by = 3), 250 + seq(1, 250, by = 3))
+  expect_equal(thinned$infection_draws, whole$infection_draws[rows, ])
+  expect_s3_class(epidemic_curve(thinned), "contagium_curve")
+  # Continued, the count of kept draws goes on where the first run ended.
+  longer <- update(thinned, iterations = 100)
+  whole_longer <- update(whole, iterations = 100)
+  rows <- c(seq(1, 350, by = 3), 350 + seq(1, 350, by = 3))
+  expect_equal(longer$infection_draws, whole_longer$infection_draws[rows, ])
 })
 
 test_that("predictive simulations condition on taking off, and report the share that died out", {
