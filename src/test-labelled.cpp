@@ -20,9 +20,8 @@
 #include "labelled/static_times.h"
 #include "labelled/nearly_sorted.h"
 #include "labelled/random_source.h"
-#include "labelled/seir_chain.h"
+#include "labelled/chain_records.h"
 #include "labelled/shape_move.h"
-#include "labelled/sir_chain.h"
 #include "labelled/sir_sampler.h"
 #include "labelled/slice_shape_step.h"
 #include "labelled/sir_terms.h"
@@ -327,7 +326,7 @@ context("labelled engine: chains on another generator")
                     infections, removals, 20, 0.05,
                     PeriodDistribution{family, 0.5, 1.5},
                     SirPriors{{1, 1}, {1, 1}, {2, 1}},
-                    SirMoveOptions{1.0, true, true}));
+                    SirMoveOptions{1.0, true, true}), sir_chain_record());
             };
             auto seir = [&] {
                 return SeirChain(SeirSampler(
@@ -335,7 +334,7 @@ context("labelled engine: chains on another generator")
                     LatentDistribution{LatentFamily::gamma, 2.0, 1.5, 0},
                     PeriodDistribution{family, 0.5, 1.5},
                     SeirPriors{{1, 1}, {1, 1}, {2, 1}, {1, 1}, {2, 1}},
-                    SeirMoveOptions{true, 1.0}));
+                    SeirMoveOptions{true, 1.0}), seir_chain_record());
             };
             SirChain sir_whole = sir(), sir_pieces = sir();
             SeirChain seir_whole = seir(), seir_pieces = seir();

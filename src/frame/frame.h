@@ -4,7 +4,7 @@
  * slots, progress marks, the final table and the named result list.
  *
  * A sampler names the set of keys it reads in its SamplerLayout (one bit
- * of the one table of keys, frameKeys in sampler_keys.cpp); frame_open()
+ * of the one table of keys, frameKeys in sampler_table.cpp); frame_open()
  * checks all nine arguments against those keys before anything is
  * allocated, so every later read of a key is safe. Storage comes from R vectors protected
  * until frame_result(), which releases them all.
@@ -43,7 +43,8 @@ typedef struct {
     unsigned samplers;  /* the KEYS_ sets that hold the key */
 } FrameKey;
 
-/* Every key of every sampler, in the order frame_open() checks them. */
+/* Every key of every sampler, in the order frame_open() checks them
+ * (sampler_table.cpp). */
 extern const FrameKey frameKeys[];
 extern const int frameKeyCount;
 
@@ -59,6 +60,11 @@ typedef struct {
     int deferRng;          /* fetch R's random state just before the loop */
     unsigned keys;         /* its KEYS_ set */
 } SamplerLayout;
+
+/* The layouts of the entry points (sampler_table.cpp). */
+extern const SamplerLayout expSirLayout, gammaSirLayout, weibullSirLayout,
+    gammaSirArsLayout, weibullSirArsLayout, expSeirLayout, expVseirLayout,
+    expFseirLayout, gammaFseirLayout, weibullFseirLayout;
 
 typedef struct {
     const SamplerLayout *layout;

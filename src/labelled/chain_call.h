@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "chain_loop.h"
@@ -118,6 +120,29 @@ void own_chain(SEXP pointer, LabelledChain *chain);
 
 /* The chain `pointer` holds, or an R error naming `arg`. */
 LabelledChain &held_chain(SEXP pointer, const char *arg);
+
+/* An external pointer owning the chain that build() returns (a
+ * std::unique_ptr to a LabelledChain). An exception, such as a start that
+ * is not a possible history, becomes an R error once the objects it
+ * concerns are gone; `build` captures by reference, so nothing with a
+ * destructor is left for the error to jump over. */
+template <class Build>
+SEXP chain_pointer(const Build &build)
+{
+    SEXP pointer = PROTECT(new_chain_pointer());
+    char message[512] = "";
+    try {
+        own_chain(pointer, build().release());
+    } catch (const std::exception &e) {
+        std::snprintf(message, sizeof message, "%s", e.what());
+    } catch (...) {
+        std::snprintf(message, sizeof message,
+                      "unknown error in the labelled sampler");
+    }
+    UNPROTECT(1);
+    if (message[0] != '\0') Rf_error("%s", message);
+    return pointer;
+}
 
 }  // namespace labelled
 }  // namespace contagium

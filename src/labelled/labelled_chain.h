@@ -52,30 +52,38 @@ public:
     virtual std::vector<double> accepted() const = 0;
 };
 
-/* A LabelledChain over a sampler for which these are defined:
- *   std::vector<const char *> chain_value_names(const Sampler *);
- *   std::vector<const char *> chain_time_names(const Sampler *);
- *   void chain_values(const Sampler &, double *values);
- *   double chain_time(const Sampler &, int kind, int c);
- *   std::vector<double> chain_proposals(const Sampler &), chain_accepted. */
+/* What a chain of a Sampler records, and how to read it from the
+ * sampler: the names of the values of each kept draw (parameters, then
+ * the log-likelihood) and of the kinds of times of each case, and the
+ * readers of those values, of the time of kind `kind` of case c, and of
+ * the counts of moves proposed and accepted, by kind. */
+template <class Sampler>
+struct ChainRecord {
+    std::vector<const char *> value_names;
+    std::vector<const char *> time_names;
+    void (*values)(const Sampler &sampler, double *values);
+    double (*time)(const Sampler &sampler, int kind, int c);
+    std::vector<double> (*proposals)(const Sampler &sampler);
+    std::vector<double> (*accepted)(const Sampler &sampler);
+};
+
+/* A LabelledChain over a sampler and what it records. */
 template <class Sampler>
 class SamplerChain : public LabelledChain {
 public:
-    explicit SamplerChain(Sampler sampler)
-        : sampler_(std::move(sampler)),
-          value_names_(chain_value_names(&sampler_)),
-          time_names_(chain_time_names(&sampler_)),
-          time_sums_(time_names_.size(),
+    SamplerChain(Sampler sampler, ChainRecord<Sampler> record)
+        : sampler_(std::move(sampler)), record_(std::move(record)),
+          time_sums_(record_.time_names.size(),
                      std::vector<double>(sampler_.index().cases(), 0.0)) {}
 
     const Sampler &sampler() const { return sampler_; }
     Sampler &sampler() { return sampler_; }
 
     const std::vector<const char *> &value_names() const override {
-        return value_names_;
+        return record_.value_names;
     }
     const std::vector<const char *> &time_names() const override {
-        return time_names_;
+        return record_.time_names;
     }
     int cases() const override { return sampler_.index().cases(); }
 
@@ -84,18 +92,18 @@ public:
                      RandomSource &random, ShapeStep &shape_step,
                      const std::function<bool()> &interrupted) override {
         const int n = cases();
-        const int kinds = static_cast<int>(time_names_.size());
-        const int values = static_cast<int>(value_names_.size());
+        const int kinds = static_cast<int>(record_.time_names.size());
+        const int values = static_cast<int>(record_.value_names.size());
         std::vector<double> current(values);
         return run_iterations(sampler_, first, last, run, random, shape_step,
                               interrupted, [&](std::int64_t k) {
-            chain_values(sampler_, current.data());
+            record_.values(sampler_, current.data());
             for (int j = 0; j < values; j++) {
                 sink.values[k + j * sink.kept] = current[j];
             }
             for (int t = 0; t < kinds; t++) {
                 for (int c = 0; c < n; c++) {
-                    const double time = chain_time(sampler_, t, c);
+                    const double time = record_.time(sampler_, t, c);
                     time_sums_[t][c] += time;
                     if (!sink.times.empty()) {
                         sink.times[t][k + c * sink.kept] = time;
@@ -107,13 +115,15 @@ public:
     }
 
     std::vector<double> values() const override {
-        std::vector<double> v(value_names_.size());
-        chain_values(sampler_, v.data());
+        std::vector<double> v(record_.value_names.size());
+        record_.values(sampler_, v.data());
         return v;
     }
     std::vector<double> times(int t) const override {
         std::vector<double> x(cases());
-        for (int c = 0; c < cases(); c++) x[c] = chain_time(sampler_, t, c);
+        for (int c = 0; c < cases(); c++) {
+            x[c] = record_.time(sampler_, t, c);
+        }
         return x;
     }
     std::vector<double> mean_times(int t) const override {
@@ -124,16 +134,15 @@ public:
         return x;
     }
     std::vector<double> proposals() const override {
-        return chain_proposals(sampler_);
+        return record_.proposals(sampler_);
     }
     std::vector<double> accepted() const override {
-        return chain_accepted(sampler_);
+        return record_.accepted(sampler_);
     }
 
 private:
     Sampler sampler_;
-    std::vector<const char *> value_names_;
-    std::vector<const char *> time_names_;
+    ChainRecord<Sampler> record_;
     /* Sums over the kept draws of each kind of time, case by case. */
     std::vector<std::vector<double>> time_sums_;
     std::int64_t kept_ = 0;

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "chain_call.h"
-#include "seir_chain.h"
+#include "chain_records.h"
 
 using namespace contagium::labelled;
 
@@ -72,7 +72,6 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     const double move_fraction = checked_move_fraction(options);
     const std::int64_t resume = checked_resume(options);
 
-    SEXP pointer = PROTECT(new_chain_pointer());
     const double *p = REAL(priors);
     SeirPriors seir_priors{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]},
                            {p[6], p[7]}, {p[8], p[9]}};
@@ -83,8 +82,7 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     PeriodDistribution period{static_cast<PeriodFamily>(family), rate,
                               family == 0 ? 1.0 : shape};
 
-    char message[512] = "";
-    try {
+    return chain_pointer([&] {
         std::vector<double> removal_times(REAL(removals), REAL(removals) + n);
         std::vector<double> infections(REAL(start_infections),
                                        REAL(start_infections) + n);
@@ -92,19 +90,9 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
         auto chain = std::make_unique<SeirChain>(SeirSampler(
             infections, onsets, removal_times, REAL(population)[0], beta,
             latent, period, seir_priors,
-            SeirMoveOptions{estimated != 0, move_fraction}));
+            SeirMoveOptions{estimated != 0, move_fraction}),
+            seir_chain_record());
         chain->sampler().resume_after(resume);
-        own_chain(pointer, chain.release());
-    } catch (const std::exception &e) {
-        std::snprintf(message, sizeof message, "%s", e.what());
-    } catch (...) {
-        std::snprintf(message, sizeof message, "unknown error in the "
-                      "labelled SEIR sampler");
-    }
-    if (message[0] != '\0') {
-        UNPROTECT(1);
-        Rf_error("%s", message);
-    }
-    UNPROTECT(1);
-    return pointer;
+        return chain;
+    });
 }

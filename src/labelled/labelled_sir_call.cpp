@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "chain_call.h"
-#include "sir_chain.h"
+#include "chain_records.h"
 
 using namespace contagium::labelled;
 
@@ -59,33 +59,21 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
         infector_moves = n >= INFECTOR_MOVES_FROM;
     }
 
-    SEXP pointer = PROTECT(new_chain_pointer());
     const double *p = REAL(priors);
     SirPriors sir_priors{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]}};
     PeriodDistribution period{static_cast<PeriodFamily>(family), rate,
                               family == 0 ? 1.0 : shape};
 
-    char message[512] = "";
-    try {
+    return chain_pointer([&] {
         std::vector<double> removal_times(REAL(removals), REAL(removals) + n);
         std::vector<double> infection_times(REAL(start), REAL(start) + n);
         auto chain = std::make_unique<SirChain>(SirSampler(
             infection_times, removal_times, REAL(population)[0], beta,
             period, sir_priors,
             SirMoveOptions{move_fraction, update_times != 0,
-                           infector_moves != 0}));
+                           infector_moves != 0}),
+            sir_chain_record());
         chain->sampler().resume_after(resume);
-        own_chain(pointer, chain.release());
-    } catch (const std::exception &e) {
-        std::snprintf(message, sizeof message, "%s", e.what());
-    } catch (...) {
-        std::snprintf(message, sizeof message, "unknown error in the "
-                      "labelled SIR sampler");
-    }
-    if (message[0] != '\0') {
-        UNPROTECT(1);
-        Rf_error("%s", message);
-    }
-    UNPROTECT(1);
-    return pointer;
+        return chain;
+    });
 }

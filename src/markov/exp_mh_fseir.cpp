@@ -23,21 +23,13 @@
 #include "seir_statistics.h"
 #include "seir_moves.h"
 
-/* The k = 1 row of the proposal reads individual 2's latency time. */
-static const SamplerLayout expFseirLayout = {
-    "expMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_EXP_FSEIR
-};
-
 extern "C" SEXP expMH_fSEIR(SAMPLER_ARGS)
 {
     SamplerFrame f;
     SAMPLER_OPEN(&f, &expFseirLayout);
     FixedLatentLimits lim;
-    double m = frame_fixed_latent(&f);
-    lim.latent = m;
-    lim.minInfectious = frame_scalar(&f, LIST_SETTINGS, "minInfPeriod");
-    lim.earliest = frame_scalar(&f, LIST_SETTINGS,
-                                "minimumLikelyInfectionTime");
+    fixed_latent_read_limits(&f, &lim);
+    double m = lim.latent;
     int u = frame_integer(&f, LIST_SETTINGS, "updateIniInfGibbs");
     /* Without the direct draw individual 0 is proposed through the row of a
      * removal at 0.0, which needs no left neighbour. */

@@ -22,23 +22,12 @@
 #include "seir_proposal.h"
 #include "seir_statistics.h"
 
-/* The Y = 1 rows of the proposal read individual 2's times. */
-static const SamplerLayout expSeirLayout = {
-    "expMH_SEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_EXP_SEIR
-};
-
 extern "C" SEXP expMH_SEIR(SAMPLER_ARGS)
 {
     SamplerFrame f;
     SAMPLER_OPEN(&f, &expSeirLayout);
     SeirLimits lim;
-    double periods[2];
-    frame_pair(&f, LIST_SETTINGS, "InfPeriod", periods);
-    lim.minInfectious = periods[0];
-    lim.maxInfectious = periods[1];
-    lim.minLatent = frame_scalar(&f, LIST_SETTINGS, "LatPeriod");
-    lim.earliest = frame_scalar(&f, LIST_SETTINGS,
-                                "minimumLikelyInfectionTime");
+    seir_read_limits(&f, &lim);
     int n = f.n;
 
     SEXP logLikChain, betaChain, deltaChain, gammaChain;

@@ -17,10 +17,6 @@
 #include "frame.h"
 #include "sir_statistics.h"
 
-static const SamplerLayout expSirLayout = {
-    "expMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_EXP_SIR
-};
-
 extern "C" SEXP expMH_SIR(SAMPLER_ARGS)
 {
     SamplerFrame f;

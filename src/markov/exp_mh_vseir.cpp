@@ -22,24 +22,13 @@
 #include "seir_moves.h"
 #include "seir_proposal.h"
 
-/* The k = 1 rows of the proposal read individual 2's times. */
-static const SamplerLayout expVseirLayout = {
-    "expMH_vSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_EXP_VSEIR
-};
-
 extern "C" SEXP expMH_vSEIR(SAMPLER_ARGS)
 {
     SamplerFrame f;
     SAMPLER_OPEN(&f, &expVseirLayout);
     SeirLimits lim;
-    double periods[2];
     double m = frame_fixed_latent(&f);
-    frame_pair(&f, LIST_SETTINGS, "InfPeriod", periods);
-    lim.minInfectious = periods[0];
-    lim.maxInfectious = periods[1];
-    lim.minLatent = frame_scalar(&f, LIST_SETTINGS, "LatPeriod");
-    lim.earliest = frame_scalar(&f, LIST_SETTINGS,
-                                "minimumLikelyInfectionTime");
+    seir_read_limits(&f, &lim);
     int u = frame_integer(&f, LIST_SETTINGS, "updateIniInfGibbs");
 
     KnownLatentStore st;

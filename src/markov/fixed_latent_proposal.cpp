@@ -68,3 +68,11 @@ void fixed_latent_check_start(const SamplerFrame *f,
                                   upper);
     }
 }
+
+void fixed_latent_read_limits(SamplerFrame *f, FixedLatentLimits *lim)
+{
+    lim->latent = frame_fixed_latent(f);
+    lim->minInfectious = frame_scalar(f, LIST_SETTINGS, "minInfPeriod");
+    lim->earliest = frame_scalar(f, LIST_SETTINGS,
+                                 "minimumLikelyInfectionTime");
+}

@@ -17,6 +17,10 @@ typedef struct {
     double earliest;       /* lowest infection time of a removal at 0.0 */
 } FixedLatentLimits;
 
+/* The limits from settings$fixedLatent (checked, see
+ * frame_fixed_latent()), $minInfPeriod and $minimumLikelyInfectionTime. */
+void fixed_latent_read_limits(SamplerFrame *f, FixedLatentLimits *lim);
+
 /* Bounds of the latency time of individual k from the current times; they
  * do not depend on k's own times. k = 0 needs a removal time of 0.0. */
 void fixed_latent_bounds(const FixedLatentLimits *lim, const double *inf,

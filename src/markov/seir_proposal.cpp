@@ -109,3 +109,14 @@ void seir_check_start(const SamplerFrame *f, const SeirLimits *lim,
                                   upper);
     }
 }
+
+void seir_read_limits(SamplerFrame *f, SeirLimits *lim)
+{
+    double periods[2];
+    frame_pair(f, LIST_SETTINGS, "InfPeriod", periods);
+    lim->minInfectious = periods[0];
+    lim->maxInfectious = periods[1];
+    lim->minLatent = frame_scalar(f, LIST_SETTINGS, "LatPeriod");
+    lim->earliest = frame_scalar(f, LIST_SETTINGS,
+                                 "minimumLikelyInfectionTime");
+}

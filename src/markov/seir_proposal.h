@@ -17,6 +17,10 @@ typedef struct {
     double earliest;       /* lowest infection time of a removal at 0.0 */
 } SeirLimits;
 
+/* The limits from settings$InfPeriod, $LatPeriod and
+ * $minimumLikelyInfectionTime. */
+void seir_read_limits(SamplerFrame *f, SeirLimits *lim);
+
 /* Bounds of the latency end of individual k (1 .. n-1), from the current
  * times; they do not depend on k's own times. */
 void seir_latency_bounds(const SeirLimits *lim, const double *inf,

@@ -67,24 +67,6 @@ typedef struct {
     int firstFromSecond;  /* gamma: I_0 = I_1 - X rather than -X */
 } SirPeriodFamily;
 
-static const SamplerLayout gammaSirLayout = {
-    "gammaMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_GAMMA_SIR
-};
-
-static const SamplerLayout weibullSirLayout = {
-    "weibullMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_WEIBULL_SIR
-};
-
-/* The ARMS twins read the same keys; gammaMH_SIRars looks up
- * "minimumLikelyInfectionTime" but never uses it. */
-static const SamplerLayout gammaSirArsLayout = {
-    "gammaMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1, KEYS_GAMMA_SIR
-};
-
-static const SamplerLayout weibullSirArsLayout = {
-    "weibullMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1, KEYS_WEIBULL_SIR
-};
-
 /* ARMS draws the shape within [2^-52, 10] from 10 equally spaced points. */
 static const double ARMS_LOW = 2.220446049250313e-16, ARMS_HIGH = 10.0;
 static const int ARMS_POINTS = 10;

@@ -38,15 +38,6 @@ typedef struct {
 
 /* The Weibull sampler has no direct draw: no "updateIniInfGibbs", no
  * "theta". */
-/* The k = 1 row of the proposal reads individual 2's latency time. */
-static const SamplerLayout gammaFseirLayout = {
-    "gammaMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_GAMMA_FSEIR
-};
-
-static const SamplerLayout weibullFseirLayout = {
-    "weibullMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_WEIBULL_FSEIR
-};
-
 static const FseirPeriodFamily gammaFamily = {
     &gammaFseirLayout, {SEIR_GAMMA, 0, NULL, gammaLikelihood_fSEIR},
     gammaShapelkhoodARS, gamma_shape_density_sums, 1
@@ -138,11 +129,8 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
     SamplerFrame f;
     SAMPLER_OPEN(&f, fam->layout);
     FixedLatentLimits lim;
-    double m = frame_fixed_latent(&f);
-    lim.latent = m;
-    lim.minInfectious = frame_scalar(&f, LIST_SETTINGS, "minInfPeriod");
-    lim.earliest = frame_scalar(&f, LIST_SETTINGS,
-                                "minimumLikelyInfectionTime");
+    fixed_latent_read_limits(&f, &lim);
+    double m = lim.latent;
     /* Only the gamma sampler draws individual 0 directly. */
     int u = fam->isGamma ? frame_integer(&f, LIST_SETTINGS,
                                          "updateIniInfGibbs") : 0;

@@ -1,9 +1,12 @@
 /*
- * The keys of settings, priors and initialValues that the samplers read,
- * one table for all of them: each key says which samplers' sets hold it.
- * frame_open() checks a sampler's keys in this order, the order in which
- * each sampler has always checked them; a key whose place differs between
- * samplers is listed once per place.
+ * The ordered samplers in one table: the layout of each entry point (its
+ * name, the fewest individuals it takes, when it prints progress, whether
+ * it fetches R's random state only just before its loop, and its set of
+ * keys), and the keys of settings, priors and initialValues that the
+ * samplers read, each naming the sets that hold it. frame_open() checks a
+ * sampler's keys in the table's order, the order in which each sampler
+ * has always checked them; a key whose place differs between samplers is
+ * listed once per place.
  */
 #include "frame.h"
 
@@ -52,3 +55,28 @@ const FrameKey frameKeys[] = {
 };
 
 const int frameKeyCount = (int) (sizeof frameKeys / sizeof frameKeys[0]);
+
+const SamplerLayout expSirLayout = {
+    "expMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_EXP_SIR};
+const SamplerLayout gammaSirLayout = {
+    "gammaMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_GAMMA_SIR};
+const SamplerLayout weibullSirLayout = {
+    "weibullMH_SIR", 1, PROGRESS_VERBOSE_ONE, 0, KEYS_WEIBULL_SIR};
+/* The ARMS twins read the same keys; gammaMH_SIRars looks up
+ * "minimumLikelyInfectionTime" but never uses it. */
+const SamplerLayout gammaSirArsLayout = {
+    "gammaMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1, KEYS_GAMMA_SIR};
+const SamplerLayout weibullSirArsLayout = {
+    "weibullMH_SIRars", 1, PROGRESS_VERBOSE_ONE, 1, KEYS_WEIBULL_SIR};
+/* The SEIR samplers take 3 individuals at least: the k = 1 rows of their
+ * proposals read individual 2's times. */
+const SamplerLayout expSeirLayout = {
+    "expMH_SEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_EXP_SEIR};
+const SamplerLayout expVseirLayout = {
+    "expMH_vSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_EXP_VSEIR};
+const SamplerLayout expFseirLayout = {
+    "expMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_EXP_FSEIR};
+const SamplerLayout gammaFseirLayout = {
+    "gammaMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_GAMMA_FSEIR};
+const SamplerLayout weibullFseirLayout = {
+    "weibullMH_fSEIR", 3, PROGRESS_VERBOSE_ANY, 0, KEYS_WEIBULL_FSEIR};
