@@ -134,3 +134,19 @@ check_seed <- function(seed) {
   if (is.null(seed)) return(NULL)
   check_whole(seed, "seed", min = -.Machine$integer.max)
 }
+
+# The starting values of each of `chains` chains from `init`, each made
+# by prepare(): one named list for every chain (prepared once), or an
+# unnamed list of one named list per chain (a fit's `final_state` with
+# several chains).
+chain_inits <- function(init, chains, prepare) {
+  per_chain <- is.list(init) && length(init) > 0 && is.null(names(init)) &&
+    all(vapply(init, function(x) is.null(x) || is.list(x), NA))
+  if (!per_chain) return(rep(list(prepare(init)), chains))
+  if (length(init) != chains) {
+    stop_arg("init", "holds starting values for ", length(init), " chains, ",
+             "but `chains` is ", chains, ": give one list for every chain, ",
+             "or one list per chain")
+  }
+  lapply(init, prepare)
+}

@@ -52,21 +52,27 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
   origin <- 0
   shifted <- data$sorted
   population <- susceptibles + 1
-  # Starting times are given in the order and units of the removals.
-  if (is.list(init)) {
-    for (key in intersect(c("infection_times", "latency_times"),
-                          names(init))) {
-      init[[key]] <- case_times_in_days(init[[key]], data,
-                                        paste0("init$", key))
+  # Starting times are given in the order and units of the removals; one
+  # `init` for all chains, or one per chain (as a fit's `final_state`
+  # holds them). A given start is checked before any chain runs; each
+  # chain then draws its own random start (or takes the given one) from
+  # its own stream.
+  inits <- chain_inits(init, chains, function(init) {
+    if (is.list(init)) {
+      for (key in intersect(c("infection_times", "latency_times"),
+                            names(init))) {
+        init[[key]] <- case_times_in_days(init[[key]], data,
+                                          paste0("init$", key))
+      }
     }
-  }
-  # A given start is checked before any chain runs; each chain then draws
-  # its own random start (or takes the given one) from its own stream.
-  if (length(init)) {
-    labelled_seir_start(init, shifted, origin, population, model)
-  }
+    if (length(init)) {
+      labelled_seir_start(init, shifted, origin, population, model)
+    }
+    init
+  })
   runner <- function(chain, dispersed, progress) {
-    state <- labelled_seir_start(init, shifted, origin, population, model)
+    state <- labelled_seir_start(inits[[chain]], shifted, origin, population,
+                                 model)
     setup <- list(model = "SEIR", removals = as.double(shifted),
                   population = as.double(population),
                   model_list = list(latent = model$latent_code,

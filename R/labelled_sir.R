@@ -151,7 +151,6 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
   }
   layout <- labelled_layout(period)
   checked <- labelled_priors(layout, priors)
-  init <- merge_options(init, empty_options(layout$init_names), "init")
   keep_times <- resolve_keep_times(keep_times, length(data$sorted), run,
                                    chains)
   check_run_memory(run, chains, length(data$sorted), 1, keep_times)
@@ -167,25 +166,35 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
              "imply")
   }
   warn_uninformative_data(shifted, susceptibles)
-  given_shape <- if (period == "exponential" ||
+  # The given starting values of each chain: one `init` for all chains,
+  # or one per chain (as a fit's `final_state` holds them).
+  given <- chain_inits(init, chains, function(init) {
+    init <- merge_options(init, empty_options(layout$init_names), "init")
+    times <- case_times_in_days(init$infection_times, data,
+                                "init$infection_times")
+    list(shape = if (period == "exponential" ||
                      is.null(init$infectious_shape)) NULL
                  else start_shape()$check(init$infectious_shape,
-                                          "init$infectious_shape")
-  given_rate <- if (is.null(init[[layout$rate_name]])) NULL else
-    check_positive(init[[layout$rate_name]], paste0("init$", layout$rate_name))
-  given_beta <- if (is.null(init$infection_rate)) NULL else
-    check_positive(init$infection_rate, "init$infection_rate")
-  given_times <- case_times_in_days(init$infection_times, data,
-                                    "init$infection_times")
-  if (!is.null(given_times)) {
-    given_times <- check_labelled_start(given_times - origin, shifted,
-                                        population, "init$infection_times")
-  }
+                                          "init$infectious_shape"),
+         rate = if (is.null(init[[layout$rate_name]])) NULL else
+           check_positive(init[[layout$rate_name]],
+                          paste0("init$", layout$rate_name)),
+         beta = if (is.null(init$infection_rate)) NULL else
+           check_positive(init$infection_rate, "init$infection_rate"),
+         times = if (!is.null(times)) {
+           check_labelled_start(times - origin, shifted, population,
+                                "init$infection_times")
+         })
+  })
 
   # One chain: its random start (or the given one) is drawn from R's
   # generator after the seed. Several: each chain draws its own start, and
   # spreads the starting shape and rates, within its own stream.
   runner <- function(chain, dispersed, progress) {
+    given_times <- given[[chain]]$times
+    given_shape <- given[[chain]]$shape
+    given_rate <- given[[chain]]$rate
+    given_beta <- given[[chain]]$beta
     times <- if (is.null(given_times)) {
       random_labelled_start(shifted, population)
     } else {

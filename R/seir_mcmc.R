@@ -194,7 +194,9 @@
 #'   `infection_times` may be left out with `latent_fixed()`), and any of
 #'   `infection_rate`, `latent_rate`, `latent_shape`, `removal_rate`,
 #'   `infectious_scale`, `infectious_shape`; by default a random possible
-#'   history and rates matching it. Ordered engine: `infection_rate`,
+#'   history and rates matching it; or an unnamed list of such lists, one
+#'   per chain, as the `final_state` of a fit with several chains holds
+#'   them. Ordered engine: `infection_rate`,
 #'   `removal_rate` (exponential periods), `infectious_scale` and
 #'   `infectious_shape` (gamma and Weibull periods; the shape within
 #'   \[0.01, 100\]), `latent_rate` (estimated latent rate only),

@@ -184,6 +184,8 @@
 #'   possible history; by default they are drawn at random (periods spread
 #'   around a random fraction of the removals' span) and \eqn{\beta}{beta}
 #'   is its maximum-likelihood value for them.
+#'   The labelled engine also takes an unnamed list of such lists, one per
+#'   chain, as the `final_state` of a fit with several chains holds them.
 #' @param infected_before Upper bounds of the infection times, one per case;
 #'   see the section on default bounds. Ordered engine only.
 #' @param update_infection_times If `FALSE`, the infection times stay at

@@ -98,7 +98,9 @@ sampler visits.
 \code{infection_times} may be left out with \code{latent_fixed()}), and any of
 \code{infection_rate}, \code{latent_rate}, \code{latent_shape}, \code{removal_rate},
 \code{infectious_scale}, \code{infectious_shape}; by default a random possible
-history and rates matching it. Ordered engine: \code{infection_rate},
+history and rates matching it; or an unnamed list of such lists, one
+per chain, as the \code{final_state} of a fit with several chains holds
+them. Ordered engine: \code{infection_rate},
 \code{removal_rate} (exponential periods), \code{infectious_scale} and
 \code{infectious_shape} (gamma and Weibull periods; the shape within
 [0.01, 100]), \code{latent_rate} (estimated latent rate only),

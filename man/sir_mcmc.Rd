@@ -102,7 +102,9 @@ infection times are those of the cases in the order of \code{removals}, in
 any time order, each strictly before its own removal, forming a
 possible history; by default they are drawn at random (periods spread
 around a random fraction of the removals' span) and \eqn{\beta}{beta}
-is its maximum-likelihood value for them.}
+is its maximum-likelihood value for them.
+The labelled engine also takes an unnamed list of such lists, one per
+chain, as the \code{final_state} of a fit with several chains holds them.}
 
 \item{infected_before}{Upper bounds of the infection times, one per case;
 see the section on default bounds. Ordered engine only.}

@@ -84,6 +84,34 @@ test_that("a labelled fit's final state is a valid `init`", {
   }
 })
 
+test_that("the final states of several chains start as many chains", {
+  removals <- abakaliki$removal_day[1:14]
+  # SIR with the times held where they start: each chain's kept times are
+  # its own state's.
+  fit <- continued_fit("sir_gamma", 100, 2)
+  expect_length(fit$final_state, 2)
+  again <- suppressWarnings(sir_mcmc(removals, 60, period = "gamma",
+                                     init = fit$final_state, iterations = 2,
+                                     burn_in = 0, chains = 2, seed = 1,
+                                     update_infection_times = FALSE,
+                                     keep_times = TRUE))
+  for (chain in 1:2) {
+    for (row in 2 * (chain - 1) + 1:2) {
+      expect_equal(again$infection_draws[row, ],
+                   fit$final_state[[chain]]$infection_times)
+    }
+  }
+  seir <- continued_fit("seir_gamma", 100, 2)
+  again <- suppressWarnings(seir_mcmc(removals, 60, latent = latent_gamma(),
+                                      init = seir$final_state, iterations = 2,
+                                      burn_in = 0, chains = 2, seed = 1))
+  expect_length(again$final_state, 2)
+  expect_error(sir_mcmc(removals, 60, period = "gamma",
+                        init = fit$final_state, iterations = 2, burn_in = 0,
+                        chains = 3),
+               "`init` holds starting values for 2 chains", fixed = TRUE)
+})
+
 test_that("update() refuses what it cannot continue, naming the argument", {
   fit <- continued_fit("sir_exponential", 100, 1)
   ordered <- suppressWarnings(sir_mcmc(abakaliki$removal_day, 119,
