@@ -11,9 +11,9 @@
 #include "feasibility.h"
 #include "likelihood_repeat.h"
 #include "pointer_checked.h"
-#include "samplers/arms_routines.h"
+#include "ordered/samplers/arms_routines.h"
 #include "rate_density_call.h"
-#include "samplers/truncated_internal.h"
+#include "ordered/samplers/truncated_internal.h"
 
 /* The Catch unit tests, run from tests/testthat/test-cpp.R. */
 extern "C" SEXP run_testthat_tests(SEXP useXml);

@@ -9,7 +9,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
-#include "samplers/slice_bounded.h"
+#include "ordered/samplers/slice_bounded.h"
 #include "test-helpers.h"
 
 namespace {

@@ -1,6 +1,6 @@
 # The internal test hooks of adaptive rejection Metropolis sampling: arms()
 # and arms_simple() run on built-in log densities chosen by name (see
-# src/samplers/arms_test_hook.cpp).
+# src/ordered/samplers/arms_test_hook.cpp).
 
 arms_call <- function(density, parameters, initial_x, bounds,
                       convexity = 1, capacity = 100L, metropolis = 0L,
