@@ -22,15 +22,12 @@ extern "C" SEXP labelledLoglikSIR(SEXP infections, SEXP removals,
                                   SEXP population, SEXP period,
                                   SEXP parameters)
 {
-    const R_xlen_t n = case_count(removals);
-    check_real_vector(infections, "infections", n);
-    check_real_vector(removals, "removals", n);
-    check_real_vector(population, "population", 1);
+    const NamedTimes times[] = {{infections, "infections"}};
+    const R_xlen_t n = checked_history(times, removals, population);
     check_real_vector(parameters, "parameters", 3);
     int family = Rf_asInteger(period);
     if (family < 0 || family > 2) Rf_error("'period' must be 0, 1 or 2");
     const double *p = REAL(parameters);
-    checked_population(population, n);
     check_positive_values(p, family == 0 ? 2 : 3, "'parameters'");
     SEXP out = PROTECT(Rf_allocVector(REALSXP, 5));
     bool failed = false;

@@ -24,13 +24,12 @@ extern "C" SEXP labelledMovesCheck(SEXP infections, SEXP removals,
                                    SEXP population, SEXP batches, SEXP moves,
                                    SEXP scale)
 {
-    const R_xlen_t n = case_count(removals);
-    check_real_vector(infections, "infections", n);
-    check_real_vector(removals, "removals", n);
-    check_real_vector(population, "population", 1);
-    checked_population(population, n);
-    check_real_vector(scale, "scale", 1);
-    const MoveBatches sizes = checked_batches(batches, moves, n);
+    const NamedTimes times[] = {{infections, "infections"}};
+    const MoveCheckInput input = checked_move_check(times, removals,
+                                                    population, scale,
+                                                    batches, moves);
+    const R_xlen_t n = input.cases;
+    const MoveBatches sizes = input.batches;
     const int nb = sizes.count;
     SEXP out = PROTECT(Rf_allocMatrix(REALSXP, nb, 5));
     double *o = REAL(out);

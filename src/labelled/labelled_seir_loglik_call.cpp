@@ -28,11 +28,9 @@ extern "C" SEXP labelledLoglikSEIR(SEXP infections, SEXP onsets,
                                    SEXP removals, SEXP population,
                                    SEXP latent, SEXP period, SEXP beta)
 {
-    const R_xlen_t n = case_count(removals);
-    check_real_vector(infections, "infections", n);
-    check_real_vector(onsets, "onsets", n);
-    check_real_vector(removals, "removals", n);
-    check_real_vector(population, "population", 1);
+    const NamedTimes times[] = {{infections, "infections"},
+                                {onsets, "onsets"}};
+    const R_xlen_t n = checked_history(times, removals, population);
     check_real_vector(latent, "latent", 4);
     check_real_vector(period, "period", 3);
     check_real_vector(beta, "beta", 1);
@@ -41,7 +39,6 @@ extern "C" SEXP labelledLoglikSEIR(SEXP infections, SEXP onsets,
         !(q[0] == 0 || q[0] == 1 || q[0] == 2)) {
         Rf_error("unknown latent or infectious-period family");
     }
-    checked_population(population, n);
     check_positive_values(REAL(beta), 1, "'beta'");
     /* The fixed latent period reads its length, the others rate and
      * shape; the exponential families ignore their shapes. */

@@ -32,6 +32,23 @@ inline MoveBatches checked_batches(SEXP batches, SEXP moves, R_xlen_t cases)
     return sizes;
 }
 
+/* What every move check takes, checked: a possible history (see
+ * checked_history()), the scale of the moves and the batch sizes. */
+struct MoveCheckInput {
+    R_xlen_t cases;
+    MoveBatches batches;
+};
+
+template <std::size_t kinds>
+MoveCheckInput checked_move_check(const NamedTimes (&times)[kinds],
+                                  SEXP removals, SEXP population, SEXP scale,
+                                  SEXP batches, SEXP moves)
+{
+    const R_xlen_t n = checked_history(times, removals, population);
+    check_real_vector(scale, "scale", 1);
+    return MoveCheckInput{n, checked_batches(batches, moves, n)};
+}
+
 /* |a - b| relative to b, or absolute when |b| < 1. */
 inline double relative_difference(double a, double b)
 {

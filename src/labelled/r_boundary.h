@@ -10,6 +10,7 @@
 #include <Rinternals.h>
 #include <Rmath.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "contagium.h"
@@ -139,6 +140,25 @@ inline double checked_population(SEXP population, R_xlen_t n)
                  N);
     }
     return N;
+}
+
+/* The case count n of a history after checking it: each of `times` (one
+ * vector of n finite doubles per kind of event, with its name), the
+ * removals and the population. */
+struct NamedTimes {
+    SEXP times;
+    const char *name;
+};
+
+template <std::size_t kinds>
+R_xlen_t checked_history(const NamedTimes (&times)[kinds], SEXP removals,
+                         SEXP population)
+{
+    const R_xlen_t n = case_count(removals);
+    for (const NamedTimes &t : times) check_real_vector(t.times, t.name, n);
+    check_real_vector(removals, "removals", n);
+    checked_population(population, n);
+    return n;
 }
 
 /* Rates and shapes of the labelled models: positive and finite. */
