@@ -185,10 +185,12 @@ combine_chains <- function(fits, data) {
     if (!is.null(fit$moves)) fit$moves <- Reduce(`+`, per_chain("moves"))
     fit$native <- per_chain("native")
   }
+  # The engines write the kept times in the user's case order already; one
+  # chain's matrix is kept as it is, without a copy.
   stacked_draws <- function(name) {
     draws <- per_chain(name)
     if (is.null(draws[[1]])) return(NULL)
-    in_user_order(do.call(rbind, draws), data)
+    if (length(draws) == 1L) draws[[1]] else do.call(rbind, draws)
   }
   fit$infection_times <- mean_times("infection_times")
   fit$latency_times <- mean_times("latency_times")

@@ -25,8 +25,12 @@ chain_piece_seconds <- 0.1
 # run, `kept_before` of them made by an earlier run of the chain): pieces
 # hand back the times of all their kept draws, and only every k-th stays,
 # so that the kept times never take more than their share.
+# `times` (the setup's): the times that stay are written, piece by piece,
+# into one matrix per kind allocated up front, in the user's case order
+# and days (`order`, the user's case of each sorted one, and `origin`, the
+# days of time 0), so that a fit holds that one matrix and no copy of it.
 run_labelled_chain <- function(chain, run, keep_times, progress,
-                               resume = 0, kept_before = 0) {
+                               resume = 0, kept_before = 0, times = NULL) {
   run_vector <- as.double(c(run$iterations, run$burn_in, run$thin))
   # Tests fix the piece length (to show that pieces do not change the
   # draws) and look in after each piece.
@@ -35,6 +39,19 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
   size <- if (is.null(fixed_size)) 8 else fixed_size
   pieces <- list()
   stream <- NULL
+  kept_until <- function(last) {
+    if (last > run$burn_in) (last - run$burn_in) %/% run$thin else 0
+  }
+  # Kept draws kept_before + 1 .. kept_before + kept of the whole run come
+  # from this one; those r with (r - 1) %% keep_times == 0 keep their times.
+  kept <- kept_until(run$iterations) - kept_until(resume)
+  times_rows <- if (keep_times > 0) {
+    (kept_before + kept - 1) %/% keep_times -
+      (kept_before - 1) %/% keep_times
+  } else 0
+  draws <- list()
+  filled <- 0
+  origin <- if (is.null(times)) 0 else times$origin
   first <- resume + 1
   while (first <= run$iterations) {
     last <- min(run$iterations, first + size - 1)
@@ -52,6 +69,20 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
     # Progress handlers run R code that might draw random numbers; the
     # chain's stream must not see them.
     stream <- get(".Random.seed", envir = globalenv())
+    if (keep_times > 0) {
+      for (kind in names(piece$times)) {
+        x <- piece$times[[kind]]
+        if (is.null(draws[[kind]])) {
+          draws[[kind]] <- matrix(0, times_rows, ncol(x))
+        }
+        columns <- if (is.null(times)) seq_len(ncol(x)) else times$order
+        if (nrow(x) > 0) {
+          draws[[kind]][filled + seq_len(nrow(x)), columns] <- x + origin
+        }
+      }
+      if (length(piece$times)) filled <- filled + nrow(piece$times[[1]])
+    }
+    piece$times <- NULL
     pieces[[length(pieces) + 1L]] <- piece
     progress(last - first + 1)
     if (!is.null(after_piece)) after_piece(last)
@@ -74,7 +105,8 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
   }
   for (kind in kinds) {
     native[paste0(kind, "Draws")] <- list(if (keep_times > 0) {
-      do.call(rbind, lapply(pieces, function(piece) piece$times[[kind]]))
+      if (is.null(draws[[kind]])) matrix(0, 0, length(state$times[[kind]]))
+      else draws[[kind]]
     })
   }
   native$proposals <- state$proposals
@@ -109,7 +141,8 @@ continue_labelled_chain <- function(native, run, keep_times, progress) {
   assign(".Random.seed", native$stream, envir = globalenv())
   more <- run_labelled_chain(chain, run, keep_times, progress,
                              resume = done,
-                             kept_before = length(native$logLikelihood))
+                             kept_before = length(native$logLikelihood),
+                             times = setup$times)
   append_labelled_native(native, more, run)
 }
 

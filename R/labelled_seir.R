@@ -83,7 +83,9 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
                   options = list(moveFraction = move_fraction, resume = 0))
     chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
                    setup$model_list, state, setup$options)
-    native <- run_labelled_chain(chain, run, keep_times, progress)
+    setup$times <- list(origin = origin, order = data$order)
+    native <- run_labelled_chain(chain, run, keep_times, progress,
+                                 times = setup$times)
     native$setup <- setup
     native$done <- run$iterations
     do.call(labelled_seir_fit, c(list(native, run), build))
@@ -179,10 +181,12 @@ labelled_seir_fit <- function(native, run, model, removals, susceptibles,
   fit$latency_times <- native$onsetTimes + origin
   fit$engine <- "labelled"
   fit$priors <- priors
+  # In the user's case order and days already, and the same matrices as
+  # the native result's (which update() extends): not copies.
   if (keep_times) {
     fit$times_every <- keep_times
-    fit$infection_draws <- native$infectionDraws + origin
-    fit$latency_draws <- native$onsetDraws + origin
+    fit$infection_draws <- native$infectionDraws
+    fit$latency_draws <- native$onsetDraws
   }
   # The final state under the names of `init`, so that
   # seir_mcmc(..., init = fit$final_state) continues the run.

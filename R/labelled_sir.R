@@ -225,7 +225,9 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
                    list(infectionTimes = as.double(times), beta = beta,
                         rate = rate, shape = shape),
                    setup$options)
-    native <- run_labelled_chain(chain, run, keep_times, progress)
+    setup$times <- list(origin = origin, order = data$order)
+    native <- run_labelled_chain(chain, run, keep_times, progress,
+                                 times = setup$times)
     native$setup <- setup
     native$done <- run$iterations
     do.call(labelled_sir_chain_fit, c(list(native, run), build))
@@ -249,8 +251,10 @@ labelled_sir_chain_fit <- function(native, run, layout, data, susceptibles,
                            first_kept = run$burn_in + run$thin)
   fit$engine <- "labelled"
   fit$priors <- priors
+  # In the user's case order and days already, and the same matrix as the
+  # native result's (which update() extends): not a copy.
   if (keep_times) {
-    fit$infection_draws <- native$infectionDraws + origin
+    fit$infection_draws <- native$infectionDraws
     fit$times_every <- keep_times
   }
   # The final state under the names of `init`, so that

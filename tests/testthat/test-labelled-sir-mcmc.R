@@ -43,6 +43,34 @@ test_that("a labelled fit has the chains, times and methods of any fit", {
   expect_invisible(plot(fit))
 })
 
+test_that("kept times come back in the user's case order and days", {
+  # Removals out of order, as dates: each column is the user's case, in
+  # days since 1970-01-01, for SIR and SEIR fits, one chain and two.
+  set.seed(21)
+  shuffled <- sample(r)
+  dates <- as.Date("2020-03-01") + shuffled
+  days <- as.numeric(dates)
+  for (chains in 1:2) {
+    fit <- contagium::sir_mcmc(dates, 119, iterations = 60, burn_in = 10,
+                               keep_times = TRUE, chains = chains, seed = 2)
+    expect_identical(dim(fit$infection_draws), c(50L * chains, 30L))
+    expect_true(all(fit$infection_draws < rep(days, each = 50 * chains)))
+    expect_equal(as.numeric(colMeans(fit$infection_draws)),
+                 as.numeric(fit$infection_times))
+    draw <- as.matrix(fit$chains)[7, ]
+    expect_equal(sir_loglik(fit$infection_draws[7, ], days, 119,
+                            draw[["beta"]], draw[["gamma"]],
+                            labelled = TRUE),
+                 as.matrix(fit$log_likelihood)[7, 1], tolerance = 1e-9)
+    seir <- seir_mcmc(dates, 119, iterations = 30, burn_in = 10,
+                      keep_times = TRUE, chains = chains, seed = 2)
+    expect_true(all(seir$infection_draws < seir$latency_draws))
+    expect_true(all(seir$latency_draws < rep(days, each = 20 * chains)))
+    expect_equal(as.numeric(colMeans(seir$latency_draws)),
+                 as.numeric(seir$latency_times))
+  }
+})
+
 test_that("a run continued from its final state is the same run", {
   set.seed(3)
   whole <- sir_mcmc(r, 119, period = "gamma", iterations = 400, burn_in = 0)

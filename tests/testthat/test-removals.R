@@ -91,14 +91,15 @@ test_that("times that do not fit the removals are refused by name", {
 })
 
 test_that("kept times of every draw come back stacked, in case order", {
-  # The engines that keep them hand each chain's draws in sorted order.
+  # The engines that keep them write each chain's draws in the user's case
+  # order already; the mean times come in sorted order.
   data <- contagium:::removal_data(c(5, 1, 3), "removal", min_length = 2)
   chain_fit <- function(offset) {
     list(chains = coda::mcmc(matrix(offset, 2, 1,
                                     dimnames = list(NULL, "beta"))),
          log_likelihood = c(-1, -2), accepted = 1L, acceptance_rate = 0.5,
          infection_times = c(0, 2, 4) + offset,
-         infection_draws = rbind(c(0, 2, 4), c(0.5, 2.5, 4.5)) + offset,
+         infection_draws = rbind(c(4, 0, 2), c(4.5, 0.5, 2.5)) + offset,
          final_state = list(infection_times = c(0.5, 2.5, 4.5) + offset,
                             infection_rate = offset))
   }
