@@ -394,7 +394,7 @@ check_countable <- function(x, arg) {
 # The whole run's memory, every chain and (labelled engine) the kept times
 # together, checked before any chain runs so that a run that cannot fit
 # fails at once, naming what to change: `keep_times` when the times alone
-# push it over, otherwise `chains`.
+# push it over, `iterations` when one chain's draws do, otherwise `chains`.
 check_run_memory <- function(run, chains, cases = 0, times_per_case = 0,
                              keep_times = FALSE) {
   kept <- (run$iterations - run$burn_in - 1) %/% run$thin + 1
@@ -417,6 +417,13 @@ check_run_memory <- function(run, chains, cases = 0, times_per_case = 0,
              ", about ", gb(chain_bytes + time_bytes), " GB, more than the ",
              allowed, "; set `keep_times = FALSE`, or raise `thin` or ",
              "`burn_in`")
+  }
+  if (chain_bytes / chains > limit) {
+    stop_arg("iterations", "keep ",
+             format(kept, big.mark = ",", scientific = FALSE),
+             " draws in each chain, whose chains alone would need about ",
+             gb(chain_bytes / chains), " GB, more than the ", allowed,
+             "; raise `thin` or run fewer iterations")
   }
   stop_arg("chains", "(", format(chains, big.mark = ","), ") of ",
            format(kept, big.mark = ",", scientific = FALSE),

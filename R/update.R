@@ -13,6 +13,10 @@
 #'   `engine = "labelled"` (the default).
 #' @param iterations The number of iterations (sweeps) to add, a whole
 #'   number of at least 1. Burn-in and thinning stay those of the fit.
+#'   A longer run beyond `.Machine$integer.max` iterations, or one whose
+#'   draws would need more memory than
+#'   `getOption("contagium.max_chain_memory", 8e9)` bytes, is refused
+#'   before any chain goes on.
 #' @param ... Not used; an error when given.
 #' @return A `contagium_fit` whose run is `iterations` longer.
 #' @examples
@@ -46,7 +50,19 @@ update.contagium_fit <- function(object, iterations, ...) {
   natives <- if (object$n_chains == 1L) list(object$native) else
     object$native
   run <- object$run
+  total <- as.double(run$iterations) + iterations
+  if (total > .Machine$integer.max) {
+    stop_arg("iterations", "(", format(iterations, big.mark = ","),
+             ") added to the fit's ", format(run$iterations, big.mark = ","),
+             " make ", format(total, big.mark = ",", scientific = FALSE),
+             ", beyond the longest run the samplers count, ",
+             format(.Machine$integer.max, big.mark = ","), " iterations")
+  }
   run$iterations <- run$iterations + iterations
+  # The longer run must fit as a new one would, before any chain goes on.
+  check_run_memory(run, object$n_chains, length(continuation$data$sorted),
+                   if (identical(object$model, "SEIR")) 2 else 1,
+                   isTRUE(continuation$keep_times))
   build <- get(continuation$build, mode = "function")
   runner <- function(chain, dispersed, progress) {
     native <- continue_labelled_chain(natives[[chain]], run,

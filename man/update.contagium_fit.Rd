@@ -11,7 +11,11 @@
 \code{engine = "labelled"} (the default).}
 
 \item{iterations}{The number of iterations (sweeps) to add, a whole
-number of at least 1. Burn-in and thinning stay those of the fit.}
+number of at least 1. Burn-in and thinning stay those of the fit.
+A longer run beyond \code{.Machine$integer.max} iterations, or one whose
+draws would need more memory than
+\code{getOption("contagium.max_chain_memory", 8e9)} bytes, is refused
+before any chain goes on.}
 
 \item{...}{Not used; an error when given.}
 }
