@@ -399,8 +399,11 @@ check_run_memory <- function(run, chains, cases = 0, times_per_case = 0,
                              keep_times = FALSE) {
   kept <- (run$iterations - run$burn_in - 1) %/% run$thin + 1
   chain_bytes <- kept * 5 * 8 * 2 * chains
-  time_bytes <- if (keep_times) {
-    kept * cases * times_per_case * 8 * 2 * chains
+  # keep_times: FALSE/0 keeps no times, TRUE/1 those of every kept draw,
+  # k those of every k-th.
+  every <- if (length(keep_times)) as.integer(keep_times[1]) else 0L
+  time_bytes <- if (every > 0) {
+    ceiling(kept / every) * cases * times_per_case * 8 * 2 * chains
   } else {
     0
   }
@@ -409,10 +412,11 @@ check_run_memory <- function(run, chains, cases = 0, times_per_case = 0,
   gb <- function(bytes) format(signif(bytes / 1e9, 3), scientific = FALSE)
   allowed <- paste0(gb(limit), " GB allowed by ",
                     "`options(contagium.max_chain_memory)`")
-  if (keep_times && chain_bytes <= limit) {
+  if (every > 0 && chain_bytes <= limit) {
     stop_arg("keep_times", "= TRUE keeps ", cases * times_per_case,
              " times for each of the ",
-             format(kept, big.mark = ",", scientific = FALSE),
+             format(ceiling(kept / every), big.mark = ",",
+                    scientific = FALSE),
              " draws of ", chains, " chain", if (chains > 1) "s",
              ", about ", gb(chain_bytes + time_bytes), " GB, more than the ",
              allowed, "; set `keep_times = FALSE`, or raise `thin` or ",

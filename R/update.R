@@ -62,7 +62,7 @@ update.contagium_fit <- function(object, iterations, ...) {
   # The longer run must fit as a new one would, before any chain goes on.
   check_run_memory(run, object$n_chains, length(continuation$data$sorted),
                    if (identical(object$model, "SEIR")) 2 else 1,
-                   isTRUE(continuation$keep_times))
+                   continuation$keep_times)
   build <- get(continuation$build, mode = "function")
   runner <- function(chain, dispersed, progress) {
     native <- continue_labelled_chain(natives[[chain]], run,
