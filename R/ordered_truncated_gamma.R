@@ -18,7 +18,10 @@
 #' not fit in a double (the truncation point far in the lower tail), the
 #' draws above `at` are untruncated gamma draws kept when they reach `at`,
 #' which almost all do; a `rate` so small that the draws themselves exceed
-#' the largest double is an error naming it.
+#' the largest double is an error naming it. Where inversion fails for a
+#' shape above the tables and a `rate * at` far above the shape, the draw
+#' is one plus a shifted exponential candidate, accepted with the ratio of
+#' the densities.
 #'
 #' Random numbers come from R's generator, so results follow [set.seed()].
 #' As with [rgamma()], shapes below about 0.02 give some draws below the

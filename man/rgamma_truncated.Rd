@@ -44,7 +44,10 @@ truncated distribution function on the log scale instead. Where
 not fit in a double (the truncation point far in the lower tail), the
 draws above \code{at} are untruncated gamma draws kept when they reach \code{at},
 which almost all do; a \code{rate} so small that the draws themselves exceed
-the largest double is an error naming it.
+the largest double is an error naming it. Where inversion fails for a
+shape above the tables and a \code{rate * at} far above the shape, the draw
+is one plus a shifted exponential candidate, accepted with the ratio of
+the densities.
 
 Random numbers come from R's generator, so results follow \code{\link[=set.seed]{set.seed()}}.
 As with \code{\link[=rgamma]{rgamma()}}, shapes below about 0.02 give some draws below the

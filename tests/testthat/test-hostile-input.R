@@ -634,6 +634,12 @@ test_that("overflowing rates give answers where the answer is clear", {
   far <- rgamma_truncated(5, 2, 1e-300, 1e-300, side = "above")
   set.seed(3)
   expect_identical(far, stats::rgamma(5, 2, 1) / 1e-300)
+  # A shape beyond the mixtures' tables with a rate far above it: every
+  # draw is the truncation point itself to double precision (inversion
+  # gave Inf here).
+  set.seed(5)
+  steep <- rgamma_truncated(100, 2e5, 1e300, 1, side = "above")
+  expect_identical(steep, rep(1, 100))
   # Rate times point 1e-310, far below the bulk but not 0: the draws,
   # rescaled by the rate, follow the untruncated gamma of shape 3.
   set.seed(4)

@@ -50,6 +50,18 @@ static double gamma_left_untruncated(double a, double b, double bt)
     }
 }
 
+/* Inversion of a huge shape's distribution function fails when b' is far
+ * above the shape (y - 1 is then of order 1 / b'). Proposals 1 + Exp(b' -
+ * a + 1) leave the ratio y^(a-1) exp(-(a-1)(y-1)), at most 1 on [1, inf),
+ * as the acceptance probability, close to 1 for b' >> a. */
+static double gamma_left_steep(double a, double bt)
+{
+    for (;;) {
+        double y = 1 + exp_rand() / (bt - a + 1);
+        if (unif_rand() <= exp((a - 1) * (log(y) - y + 1))) return y;
+    }
+}
+
 extern "C" double gamma_left(double a, double b, double t)
 {
     if (!(a > 0) || !(b > 0) || !(t > 0) || !R_FINITE(a) || !R_FINITE(b) ||
@@ -73,8 +85,11 @@ extern "C" double gamma_left(double a, double b, double t)
         return x * t;
     }
     double n = floor(a), c = a - n;
-    if (n > MIXTURE_COMPONENT_LIMIT)
-        return t * truncated_gamma_inversion(a, bt, 1);
+    if (n > MIXTURE_COMPONENT_LIMIT) {
+        double y = truncated_gamma_inversion(a, bt, 1);
+        if (R_FINITE(y) || !(bt > 2 * a)) return t * y;
+        return t * gamma_left_steep(a, bt);
+    }
     if (truncation_in_far_tail(a, bt))
         return gamma_left_untruncated(a, b, bt);
     if (a >= bt) {
