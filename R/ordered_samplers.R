@@ -392,7 +392,7 @@ check_countable <- function(x, arg) {
 }
 
 # The whole run's memory, every chain and (labelled engine) the kept times
-# together, checked before any chain runs so that a run that cannot fit
+# (held once, in the fit) together, checked before any chain runs so that a run that cannot fit
 # fails at once, naming what to change: `keep_times` when the times alone
 # push it over, `iterations` when one chain's draws do, otherwise `chains`.
 check_run_memory <- function(run, chains, cases = 0, times_per_case = 0,
@@ -403,7 +403,7 @@ check_run_memory <- function(run, chains, cases = 0, times_per_case = 0,
   # k those of every k-th.
   every <- if (length(keep_times)) as.integer(keep_times[1]) else 0L
   time_bytes <- if (every > 0) {
-    ceiling(kept / every) * cases * times_per_case * 8 * 2 * chains
+    ceiling(kept / every) * cases * times_per_case * 8 * chains
   } else {
     0
   }

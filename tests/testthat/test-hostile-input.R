@@ -596,7 +596,7 @@ test_that("errors name the argument the user gave, its value and the fix", {
          "`chains` \\(2,147,483,647\\)"),
     list(function() sir_mcmc(x, 119, chains = 4, keep_times = TRUE,
                              iterations = 1e7, burn_in = 0, thin = 1),
-         "`keep_times` = TRUE keeps 30 times for each of the 10,000,000 draws of 4 chains, about 22.4 GB"),
+         "`keep_times` = TRUE keeps 30 times for each of the 10,000,000 draws of 4 chains, about 12.8 GB"),
     list(function() seir_mcmc(x, 119, chains = 4, keep_times = TRUE,
                               iterations = 1e7, burn_in = 0, thin = 1),
          "`keep_times` = TRUE keeps 60 times"),
