@@ -79,7 +79,8 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
                                     latentEstimated = model$estimated,
                                     latentLength = model$length,
                                     period = labelled_period_code[[period]],
-                                    priors = as.double(priors$native)),
+                                    priors = as.double(priors$native),
+                                    priorKinds = priors$kinds),
                   options = list(moveFraction = move_fraction, resume = 0))
     chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
                    setup$model_list, state, setup$options)
@@ -92,7 +93,7 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
   }
   build <- list(model = model, removals = data$sorted,
                 susceptibles = susceptibles, origin = origin, latent = latent,
-                keep_times = keep_times, priors = priors$priors)
+                keep_times = keep_times, priors = priors)
   fit <- sample_chains(runner, chains, seed, run, data)
   fit$continuation <- list(build = "labelled_seir_fit", args = build,
                            keep_times = keep_times, data = data)
@@ -118,43 +119,16 @@ labelled_seir_model <- function(latent, period) {
        chains = chains)
 }
 
-# Gamma priors c(shape, rate); natively in the order beta, latent rate,
-# latent shape, infectious rate (gamma or theta), infectious shape.
+# The priors (see R/priors.R), natively in the order beta, latent rate,
+# latent shape, infectious rate (gamma or theta), infectious shape: two
+# constants and a scale code each.
 labelled_seir_priors <- function(priors, model) {
-  if (is.list(priors) && !is.null(priors$theta)) {
-    stop_arg("priors$theta", "applies to engine = \"ordered\" only: the ",
-             "labelled engine gives the index case's infection time a flat ",
-             "prior")
-  }
-  defaults <- list(infection_rate = c(0.001, 0.001))
-  if (model$estimated) defaults$latent_rate <- c(0.001, 0.001)
-  if (model$estimated && model$family == "gamma") {
-    defaults$latent_shape <- c(1, 0.001)
-  }
-  if (model$period == "exponential") {
-    defaults$removal_rate <- c(0.001, 0.001)
-  } else {
-    defaults$infectious_scale <- c(0.001, 0.001)
-    defaults$infectious_shape <- c(1, 0.001)
-  }
-  priors <- merge_options(priors, defaults, "priors")
-  for (name in names(priors)) {
-    priors[[name]] <- check_prior_pair(priors[[name]],
-                                       paste0("priors$", name))
-  }
-  for (name in c("latent_shape", "infectious_shape")) {
-    if (!is.null(priors[[name]]) && priors[[name]][1] == 0) {
-      stop_arg(paste0("priors$", name), "must have a positive shape (first ",
-               "element): the shape's prior density must be finite")
-    }
-  }
-  or_unused <- function(x) if (is.null(x)) c(1, 1) else x
-  period_rate <- if (model$period == "exponential") priors$removal_rate else
-    priors$infectious_scale
-  list(priors = priors,
-       native = c(priors$infection_rate, or_unused(priors$latent_rate),
-                  or_unused(priors$latent_shape), period_rate,
-                  or_unused(priors$infectious_shape)))
+  set <- resolve_labelled_priors(priors, labelled_prior_slots(
+    model$period, model$family, model$estimated))
+  native <- native_prior_constants(set, c("beta", "latent_rate",
+                                          "latent_shape", "rate", "shape"))
+  list(priors = user_priors(set), set = set, native = native$constants,
+       kinds = native$kinds)
 }
 
 labelled_seir_fit <- function(native, run, model, removals, susceptibles,
@@ -180,7 +154,8 @@ labelled_seir_fit <- function(native, run, model, removals, susceptibles,
   fit$infection_times <- native$infectionTimes + origin
   fit$latency_times <- native$onsetTimes + origin
   fit$engine <- "labelled"
-  fit$priors <- priors
+  fit$priors <- priors$priors
+  fit$prior_set <- priors$set
   # In the user's case order and days already, and the same matrices as
   # the native result's (which update() extends): not copies.
   if (keep_times) {

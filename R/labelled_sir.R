@@ -29,26 +29,13 @@ labelled_layout <- function(period) {
   )
 }
 
-# Priors as c(shape, rate) pairs, in the native order beta, rate, shape.
+# The priors (see R/priors.R), natively in the order beta, rate, shape:
+# two constants and a scale code each.
 labelled_priors <- function(layout, priors) {
-  if (is.list(priors) && !is.null(priors$theta)) {
-    stop_arg("priors$theta", "applies to engine = \"ordered\" only: the ",
-             "labelled engine gives the index case's infection time a flat ",
-             "prior")
-  }
-  defaults <- list(infection_rate = c(0.001, 0.001),
-                   c(0.001, 0.001), infectious_shape = c(1, 0.001))
-  names(defaults)[2] <- layout$rate_name
-  defaults <- defaults[layout$prior_names]
-  priors <- merge_options(priors, defaults, "priors")
-  for (name in names(priors)) {
-    priors[[name]] <- check_prior_pair(priors[[name]],
-                                       paste0("priors$", name))
-  }
-  shape <- if (layout$period == "exponential") c(1, 0) else
-    priors$infectious_shape
-  list(priors = priors,
-       native = c(priors$infection_rate, priors[[layout$rate_name]], shape))
+  set <- resolve_labelled_priors(priors, labelled_prior_slots(layout$period))
+  native <- native_prior_constants(set, c("beta", "rate", "shape"))
+  list(priors = user_priors(set), set = set, native = native$constants,
+       kinds = native$kinds)
 }
 
 # The pressure, log counts and feasibility of a labelled history.
@@ -215,7 +202,8 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
     setup <- list(model = "SIR", removals = as.double(shifted),
                   population = as.double(population),
                   model_list = list(period = labelled_period_code[[period]],
-                                    priors = as.double(checked$native)),
+                                    priors = as.double(checked$native),
+                                    priorKinds = checked$kinds),
                   options = list(moveFraction = move_fraction,
                                  updateTimes = update_infection_times,
                                  infectorMoves = infector_moves_option(),
@@ -234,6 +222,7 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
   }
   build <- list(layout = layout, data = data, susceptibles = susceptibles,
                 origin = origin, priors = checked$priors,
+                prior_set = checked$set,
                 keep_times = keep_times)
   fit <- sample_chains(runner, chains, seed, run, data)
   fit$continuation <- list(build = "labelled_sir_chain_fit", args = build,
@@ -243,7 +232,8 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
 
 # One chain's fit from its native result.
 labelled_sir_chain_fit <- function(native, run, layout, data, susceptibles,
-                                   origin, priors, keep_times) {
+                                   origin, priors, keep_times,
+                                   prior_set = NULL) {
   native$acceptanceRate <- native$accepted
   fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
                            susceptibles = susceptibles, origin = origin,
@@ -251,6 +241,7 @@ labelled_sir_chain_fit <- function(native, run, layout, data, susceptibles,
                            first_kept = run$burn_in + run$thin)
   fit$engine <- "labelled"
   fit$priors <- priors
+  fit$prior_set <- prior_set
   # In the user's case order and days already, and the same matrix as the
   # native result's (which update() extends): not a copy.
   if (keep_times) {

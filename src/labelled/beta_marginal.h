@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-#include "shape_density.h"
+#include "gamma_prior.h"
 
 namespace contagium {
 namespace labelled {
@@ -30,6 +30,9 @@ public:
     /* Beta's full conditional given the pressure: Gamma(shape, rate). */
     double shape() const { return shape_; }
     double rate(double pressure) const { return prior_rate_ + pressure; }
+    /* A prior on R0 makes beta's prior rate follow the mean period: set
+     * before the times move, with the period's parameters held. */
+    void set_prior_rate(double rate) { prior_rate_ = rate; }
 
     /* The log of the marginal infection terms' ratio for a change of the
      * pressure, the counts aside. */

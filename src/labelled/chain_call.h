@@ -65,11 +65,44 @@ inline SEXP checked_priors(SEXP model, R_xlen_t count)
 {
     SEXP priors = required_element(model, "priors", REALSXP, count);
     for (R_xlen_t i = 0; i < count; i++) {
-        if (!(REAL(priors)[i] >= 0) || !R_FINITE(REAL(priors)[i])) {
-            Rf_error("'priors' must be finite and non-negative");
+        if (!R_FINITE(REAL(priors)[i])) {
+            Rf_error("'priors' must be finite");
         }
     }
     return priors;
+}
+
+/* The scale each prior is stated on (0 the native gamma prior; 1 for
+ * beta a gamma prior on R0, for a rate an inverse gamma prior on the mean
+ * period, for a shape a log-normal prior on the coefficient of
+ * variation): the model's optional `priorKinds`, all 0 when absent. A
+ * native prior needs two non-negative constants, a prior on R0 or a mean
+ * two positive ones, a log-normal one a positive second; `is_shape`
+ * marks the shape slots. */
+inline void checked_prior_kinds(SEXP model, SEXP priors,
+                                const bool *is_shape, int count, int *kinds)
+{
+    /* Plain arrays: the errors below must jump over no C++ object. */
+    SEXP given = getListElement(model, "priorKinds");
+    if (given != R_NilValue &&
+        (TYPEOF(given) != INTSXP || XLENGTH(given) != count)) {
+        Rf_error("'priorKinds' must be an integer vector of length %d",
+                 (int) count);
+    }
+    for (int i = 0; i < count; i++) {
+        const int kind = given == R_NilValue ? 0 : INTEGER(given)[i];
+        const double first = REAL(priors)[2 * i], second = REAL(priors)[2 * i + 1];
+        if (kind != 0 && kind != 1) Rf_error("'priorKinds' must be 0 or 1");
+        if (kind == 0 && !(first >= 0 && second >= 0)) {
+            Rf_error("a gamma prior on a native parameter needs two "
+                     "non-negative constants");
+        }
+        if (kind == 1 && !(second > 0 && (is_shape[i] || first > 0))) {
+            Rf_error("a prior stated on R0, a mean period or a coefficient "
+                     "of variation needs positive constants");
+        }
+        kinds[i] = kind;
+    }
 }
 
 /* The run's iterations, burn-in and thin. */

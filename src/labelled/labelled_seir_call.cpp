@@ -10,7 +10,8 @@
  *                    period = 0 exponential | 1 gamma | 2 weibull,
  *                    priors = double[10]: gamma priors (shape, rate) of
  *                    beta, latent rate, latent shape, period rate, period
- *                    shape)
+ *                    shape; priorKinds = optional int[5], the scale of
+ *                    each (see checked_prior_kinds))
  *   state       list(infectionTimes, onsetTimes = double[n], beta,
  *                    latentRate, latentShape, rate, shape): a possible
  *                    history and the parameters to start from
@@ -53,6 +54,9 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     }
     const int family = checked_period_family(model);
     SEXP priors = checked_priors(model, 10);
+    const bool is_shape[] = {false, false, true, false, true};
+    int kinds[5];
+    checked_prior_kinds(model, priors, is_shape, 5, kinds);
     SEXP start_infections = getListElement(state, "infectionTimes");
     SEXP start_onsets = getListElement(state, "onsetTimes");
     check_real_vector(start_infections, "infectionTimes", n);
@@ -73,8 +77,12 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     const std::int64_t resume = checked_resume(options);
 
     const double *p = REAL(priors);
-    SeirPriors seir_priors{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]},
-                           {p[6], p[7]}, {p[8], p[9]}};
+    SeirPriors seir_priors{
+        BetaPrior(p[0], p[1], kinds[0] == 1, REAL(population)[0] - 1),
+        RatePrior(p[2], p[3], kinds[1] == 1),
+        ShapePrior(static_cast<ShapePrior::Kind>(kinds[2]), p[4], p[5]),
+        RatePrior(p[6], p[7], kinds[3] == 1),
+        ShapePrior(static_cast<ShapePrior::Kind>(kinds[4]), p[8], p[9])};
     LatentDistribution latent{static_cast<LatentFamily>(latent_family),
                               latent_rate,
                               latent_family == 1 ? latent_shape : 1.0,

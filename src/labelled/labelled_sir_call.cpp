@@ -7,7 +7,8 @@
  *   population  double, N = susceptibles + 1
  *   model       list(period = 0 exponential | 1 gamma | 2 weibull,
  *                    priors = double[6]: beta, rate and shape gamma priors,
- *                    each (shape, rate))
+ *                    each (shape, rate); priorKinds = optional int[3],
+ *                    the scale of each (see checked_prior_kinds))
  *   state       list(infectionTimes = double[n], beta, rate, shape): a
  *               possible history and the parameters to start from
  *   options     list(moveFraction = double, updateTimes = logical,
@@ -34,6 +35,9 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
     const R_xlen_t n = checked_cases(removals, population);
     const int family = checked_period_family(model);
     SEXP priors = checked_priors(model, 6);
+    const bool is_shape[] = {false, false, true};
+    int kinds[3];
+    checked_prior_kinds(model, priors, is_shape, 3, kinds);
     SEXP start = getListElement(state, "infectionTimes");
     check_real_vector(start, "infectionTimes", n);
     double beta = required_real(state, "beta");
@@ -60,7 +64,10 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
     }
 
     const double *p = REAL(priors);
-    SirPriors sir_priors{{p[0], p[1]}, {p[2], p[3]}, {p[4], p[5]}};
+    SirPriors sir_priors{
+        BetaPrior(p[0], p[1], kinds[0] == 1, REAL(population)[0] - 1),
+        RatePrior(p[2], p[3], kinds[1] == 1),
+        ShapePrior(static_cast<ShapePrior::Kind>(kinds[2]), p[4], p[5])};
     PeriodDistribution period{static_cast<PeriodFamily>(family), rate,
                               family == 0 ? 1.0 : shape};
 

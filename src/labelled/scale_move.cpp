@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "model_priors.h"
+
 
 namespace contagium {
 namespace labelled {
@@ -34,10 +36,17 @@ bool ScaleMove::operator()(SirEventIndex &index, double &beta,
     double log_ratio =
         sir_infection_loglik(terms, n, new_beta) -
         sir_infection_loglik(now, n, beta) +
-        beta_prior_.shape * (std::log(new_beta) - std::log(beta)) -
-        beta_prior_.rate * (new_beta - beta) +
-        rate_prior_.shape * (std::log(new_rate) - std::log(period.rate)) -
-        rate_prior_.rate * (new_rate - period.rate);
+        std::log(new_beta) - std::log(beta) +
+        std::log(new_rate) - std::log(period.rate);
+    /* The priors, apart from the Jacobian beta theta above. */
+    PeriodDistribution moved = period;
+    moved.rate = new_rate;
+    log_ratio += beta_prior_.log_density(new_beta, mean_period(moved)) -
+                 beta_prior_.log_density(beta, mean_period(period)) +
+                 rate_prior_.log_density(period.family, period.shape,
+                                         new_rate) -
+                 rate_prior_.log_density(period.family, period.shape,
+                                         period.rate);
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
         return false;
     }

@@ -25,7 +25,7 @@ namespace labelled {
 
 class ScaleMove {
 public:
-    ScaleMove(GammaPrior beta_prior, GammaPrior rate_prior, double step)
+    ScaleMove(BetaPrior beta_prior, RatePrior rate_prior, double step)
         : beta_prior_(beta_prior), rate_prior_(rate_prior), step_(step) {}
 
     /* Tries one move; returns true when accepted, `index`, `beta` and
@@ -34,8 +34,8 @@ public:
                     PeriodDistribution &period, RandomSource &random) const;
 
 private:
-    GammaPrior beta_prior_;
-    GammaPrior rate_prior_;
+    BetaPrior beta_prior_;
+    RatePrior rate_prior_;
     double step_;
 };
 

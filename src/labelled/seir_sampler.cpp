@@ -32,7 +32,8 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
                          SeirPriors priors, SeirMoveOptions options)
     : index_(infections, onsets, removals, population), beta_(beta),
       latent_(latent), period_(period), priors_(priors),
-      beta_marginal_(priors.beta, static_cast<int>(infections.size())),
+      beta_marginal_(priors.beta.given_mean(mean_period(period)),
+                     static_cast<int>(infections.size())),
       options_(options),
       trades_(options.latent_estimated &&
               latent.family == LatentFamily::exponential &&
@@ -84,9 +85,11 @@ void SeirSampler::update_latent(RandomSource &random, ShapeStep &shape_step)
                              priors_.latent_rate);
         latent_.shape = shape_step(latent_.shape, density, random);
     }
+    const GammaPrior rate_prior =
+        priors_.latent_rate.given_shape(latent_family(), latent_.shape);
     latent_.rate = random.gamma(
-        priors_.latent_rate.shape + n * latent_.rate_shape_per_case(),
-        priors_.latent_rate.rate + total);
+        rate_prior.shape + n * latent_.rate_shape_per_case(),
+        rate_prior.rate + total);
 }
 
 void SeirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
@@ -96,15 +99,25 @@ void SeirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
     for (int c = 0; c < n; c++) {
         d[c] = index_.removal_time(c) - index_.onset_time(c);
     }
+    const PeriodDistribution before = period_;
     if (period_.family != PeriodFamily::exponential) {
         ShapeDensity density(period_.family, d, priors_.shape, priors_.rate);
         period_.shape = shape_step(period_.shape, density, random);
     }
     double statistic = 0;
     for (double dj : d) statistic += period_.rate_statistic(dj);
+    const GammaPrior rate_prior =
+        priors_.rate.given_shape(period_.family, period_.shape);
     period_.rate = random.gamma(
-        priors_.rate.shape + n * period_.rate_shape_per_case(),
-        priors_.rate.rate + statistic);
+        rate_prior.shape + n * period_.rate_shape_per_case(),
+        rate_prior.rate + statistic);
+    /* With a prior on R0 the draw above is a proposal (see sir_sampler.h). */
+    if (priors_.beta.on_r0) {
+        const double log_ratio =
+            priors_.beta.log_density(beta_, mean_period(period_)) -
+            priors_.beta.log_density(beta_, mean_period(before));
+        if (!accept(log_ratio, random)) period_ = before;
+    }
 }
 
 bool SeirSampler::accept(double log_ratio, RandomSource &random) const
@@ -247,12 +260,19 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             ? 0.0
             : terms.sum_log_counts - index_.terms().sum_log_counts;
     double log_ratio = log_jacobian + counts;
-    const double beta = follow_pressure(terms, log_ratio);
-    log_ratio = log_ratio + priors_.rate.log_kernel(period.rate) -
-                priors_.rate.log_kernel(period_.rate);
+    const double beta = follow_pressure(terms, period, log_ratio);
+    log_ratio = log_ratio +
+                priors_.rate.log_density(period.family, period.shape,
+                                         period.rate) -
+                priors_.rate.log_density(period_.family, period_.shape,
+                                         period_.rate);
     if (options_.latent_estimated) {
-        log_ratio += priors_.latent_rate.log_kernel(latent.rate) -
-                     priors_.latent_rate.log_kernel(latent_.rate);
+        log_ratio += priors_.latent_rate.log_density(latent_family(),
+                                                     latent.shape,
+                                                     latent.rate) -
+                     priors_.latent_rate.log_density(latent_family(),
+                                                     latent_.shape,
+                                                     latent_.rate);
     }
     for (int c = 0; c < n; c++) {
         log_ratio +=
@@ -267,15 +287,30 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
 }
 
 double SeirSampler::follow_pressure(const SeirTerms &proposed,
+                                    const PeriodDistribution &period,
                                     double &log_ratio) const
 {
     const double pressure = index_.terms().pressure;
     const double beta = beta_ * pressure / proposed.pressure;
     log_ratio = log_ratio +
                 index_.cases() * std::log(pressure / proposed.pressure) +
-                priors_.beta.log_kernel(beta) -
-                priors_.beta.log_kernel(beta_);
+                priors_.beta.log_density(beta, mean_period(period)) -
+                priors_.beta.log_density(beta_, mean_period(period_));
     return beta;
+}
+
+PeriodFamily SeirSampler::latent_family() const
+{
+    return latent_.family == LatentFamily::gamma ? PeriodFamily::gamma
+                                                 : PeriodFamily::exponential;
+}
+
+void SeirSampler::follow_mean_period()
+{
+    if (priors_.beta.on_r0) {
+        beta_marginal_.set_prior_rate(
+            priors_.beta.given_mean(mean_period(period_)).rate);
+    }
 }
 
 void SeirSampler::adopt(const std::vector<double> &infections,
@@ -329,16 +364,20 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
                                               removals, index_.population());
     if (!terms.feasible()) return;
     log_ratio = log_ratio + terms.sum_log_counts - index_.terms().sum_log_counts;
-    const double beta = follow_pressure(terms, log_ratio);
-    log_ratio = log_ratio + priors_.latent_rate.log_kernel(new_delta) -
-                priors_.latent_rate.log_kernel(delta) +
-                priors_.rate.log_kernel(new_gamma) -
-                priors_.rate.log_kernel(gamma);
-    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
     LatentDistribution latent = latent_;
     PeriodDistribution period = period_;
     latent.rate = new_delta;
     period.rate = new_gamma;
+    const double beta = follow_pressure(terms, period, log_ratio);
+    log_ratio = log_ratio +
+                priors_.latent_rate.log_density(PeriodFamily::exponential, 1,
+                                                new_delta) -
+                priors_.latent_rate.log_density(PeriodFamily::exponential, 1,
+                                                delta) +
+                priors_.rate.log_density(PeriodFamily::exponential, 1,
+                                         new_gamma) -
+                priors_.rate.log_density(PeriodFamily::exponential, 1, gamma);
+    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
     adopt(infections, new_onsets, beta, latent, period);
     accepted_[6]++;
 }
@@ -398,6 +437,7 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
     }
     update_latent(random, shape_step);
     update_period(random, shape_step);
+    follow_mean_period();
     const int n = index_.cases();
     const bool latent_moves = latent_.family != LatentFamily::fixed;
     auto move = [&](int c) {

@@ -62,6 +62,11 @@
  * (mean, logit u) add delta' gamma' / (delta gamma), and beta P / P'
  * adds P / P' as in the scale moves.
  *
+ * Priors stated on R0, the mean periods or the coefficients of variation
+ * (model_priors.h) enter every ratio above through their densities; with
+ * a prior on R0 the draw of the infectious shape and rate is a proposal
+ * accepted with the ratio of beta's prior densities, as in SIR.
+ *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
  */
@@ -72,6 +77,7 @@
 #include <vector>
 
 #include "beta_marginal.h"
+#include "model_priors.h"
 #include "latent_distribution.h"
 #include "period_distribution.h"
 #include "random_source.h"
@@ -83,11 +89,11 @@ namespace contagium {
 namespace labelled {
 
 struct SeirPriors {
-    GammaPrior beta;
-    GammaPrior latent_rate;   /* estimated latent distributions only */
-    GammaPrior latent_shape;  /* estimated gamma latent periods only */
-    GammaPrior rate;
-    GammaPrior shape;         /* gamma and Weibull infectious periods */
+    BetaPrior beta;
+    RatePrior latent_rate;    /* estimated latent distributions only */
+    ShapePrior latent_shape;  /* estimated gamma latent periods only */
+    RatePrior rate;
+    ShapePrior shape;         /* gamma and Weibull infectious periods */
 };
 
 struct SeirMoveOptions {
@@ -139,7 +145,13 @@ private:
      * the counts and (P / P')^(n - 1), and the Jacobian gains P / P'.
      * Adds n log(P / P') and the ratio of beta's prior to log_ratio;
      * returns beta'. */
-    double follow_pressure(const SeirTerms &proposed, double &log_ratio) const;
+    double follow_pressure(const SeirTerms &proposed,
+                           const PeriodDistribution &period,
+                           double &log_ratio) const;
+    /* The family whose shape formulas the latent distribution shares. */
+    PeriodFamily latent_family() const;
+    /* Beta's prior rate at the current period (a prior on R0). */
+    void follow_mean_period();
     /* Makes an accepted proposal of a global move the state. */
     void adopt(const std::vector<double> &infections,
                const std::vector<double> &onsets, double beta,

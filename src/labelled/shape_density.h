@@ -10,7 +10,10 @@
  *                  + lgamma(q_s + n a) - (q_s + n a) log(q_r + sum d)
  * Weibull periods: (n + p_s - 1) log a - p_r a + (a - 1) sum log d
  *                  - (q_s + n) log(q_r + sum d^a)
- * (p: shape prior, q: rate prior), each up to a constant.
+ * (p: shape prior, q: rate prior), each up to a constant. A rate prior
+ * stated on the mean period has q_r = b(a) (model_priors.h), adding
+ * q_s log b(a); a shape prior stated on the coefficient of variation
+ * replaces the gamma kernel of a.
  */
 #ifndef CONTAGIUM_LABELLED_SHAPE_DENSITY_H
 #define CONTAGIUM_LABELLED_SHAPE_DENSITY_H
@@ -18,25 +21,17 @@
 #include <cmath>
 #include <vector>
 
+#include "gamma_prior.h"
+#include "model_priors.h"
 #include "period_distribution.h"
 
 namespace contagium {
 namespace labelled {
 
-struct GammaPrior {
-    double shape;
-    double rate;
-
-    /* log of the density at x > 0 up to its constant. */
-    double log_kernel(double x) const {
-        return (shape - 1) * std::log(x) - rate * x;
-    }
-};
-
 class ShapeDensity {
 public:
     ShapeDensity(PeriodFamily family, const std::vector<double> &periods,
-                 GammaPrior shape_prior, GammaPrior rate_prior);
+                 ShapePrior shape_prior, RatePrior rate_prior);
     /* -infinity outside a > 0. */
     double operator()(double a) const;
 
@@ -45,8 +40,8 @@ private:
     std::vector<double> log_periods_;
     double sum_periods_;
     double sum_log_periods_;
-    GammaPrior shape_prior_;
-    GammaPrior rate_prior_;
+    ShapePrior shape_prior_;
+    RatePrior rate_prior_;
 };
 
 }  // namespace labelled

@@ -71,10 +71,12 @@ bool ShapeMove::operator()(SirEventIndex &index, double beta,
     double log_ratio =
         (terms.sum_log_counts - now.sum_log_counts) -
         beta * (terms.pressure - now.pressure) +
-        shape_prior_.log_kernel(shape) -
-        shape_prior_.log_kernel(period.shape) +
-        rate_prior_.log_kernel(proposal.rate) -
-        rate_prior_.log_kernel(period.rate) +
+        shape_prior_.log_density(period.family, shape) -
+        shape_prior_.log_density(period.family, period.shape) +
+        rate_prior_.log_density(period.family, shape, proposal.rate) -
+        rate_prior_.log_density(period.family, period.shape, period.rate) +
+        beta_prior_.log_density(beta, mean_period(proposal)) -
+        beta_prior_.log_density(beta, mean_period(period)) +
         2 * (std::log(shape) - std::log(period.shape));
     if (period.family == PeriodFamily::weibull) {
         log_ratio += std::log(proposal.rate) - std::log(period.rate);

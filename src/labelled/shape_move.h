@@ -9,8 +9,9 @@
  * periods stretch or shrink together.
  *
  * In the coordinates (log a, mean m, quantiles u) the quantiles are
- * uniform a priori, so the acceptance ratio is that of the priors on a and
- * theta, the infection terms of the likelihood and the Jacobian
+ * uniform a priori, so the acceptance ratio is that of the priors on a,
+ * theta and beta (which may depend on them through the mean and b(a),
+ * see model_priors.h), the infection terms of the likelihood and the Jacobian
  * a |d theta / d m|: (a'/a)^2 for gamma periods (theta = a / m), and
  * (a'/a)^2 theta'/theta for Weibull periods (theta = (Gamma(1 + 1/a) /
  * m)^a). A move leaving a possible history, or the shape domain, is
@@ -45,10 +46,10 @@ double rate_keeping_mean(const PeriodDistribution &period, double shape);
 
 class ShapeMove {
 public:
-    ShapeMove(GammaPrior shape_prior, GammaPrior rate_prior,
-              ShapeDomain domain, double step)
+    ShapeMove(ShapePrior shape_prior, RatePrior rate_prior,
+              BetaPrior beta_prior, ShapeDomain domain, double step)
         : shape_prior_(shape_prior), rate_prior_(rate_prior),
-          domain_(domain), step_(step) {}
+          beta_prior_(beta_prior), domain_(domain), step_(step) {}
 
     /* Tries one move; returns true when it is accepted, in which case
      * `period` and `index` hold the new state. */
@@ -56,8 +57,9 @@ public:
                     PeriodDistribution &period, RandomSource &random) const;
 
 private:
-    GammaPrior shape_prior_;
-    GammaPrior rate_prior_;
+    ShapePrior shape_prior_;
+    RatePrior rate_prior_;
+    BetaPrior beta_prior_;
     ShapeDomain domain_;
     double step_;
 };

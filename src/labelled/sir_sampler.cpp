@@ -24,9 +24,11 @@ SirSampler::SirSampler(const std::vector<double> &infections,
     : index_(infections, removals, population),
       infector_moves_(removals, population), beta_(beta),
       period_(period), priors_(priors),
-      beta_marginal_(priors.beta, static_cast<int>(infections.size())),
+      beta_marginal_(priors.beta.given_mean(mean_period(period)),
+                     static_cast<int>(infections.size())),
       options_(options),
-      shape_move_(priors.shape, priors.rate, SHAPE_DOMAIN, SHAPE_STEP),
+      shape_move_(priors.shape, priors.rate, priors.beta, SHAPE_DOMAIN,
+                  SHAPE_STEP),
       scale_move_(priors.beta, priors.rate, SCALE_STEP)
 {
     for (std::size_t j = 0; j < infections.size(); j++) {
@@ -58,6 +60,14 @@ double SirSampler::log_likelihood() const
            period_.log_density_sum(periods());
 }
 
+void SirSampler::follow_mean_period()
+{
+    if (priors_.beta.on_r0) {
+        beta_marginal_.set_prior_rate(
+            priors_.beta.given_mean(mean_period(period_)).rate);
+    }
+}
+
 void SirSampler::update_beta(RandomSource &random)
 {
     beta_ = random.gamma(beta_marginal_.shape(),
@@ -67,6 +77,7 @@ void SirSampler::update_beta(RandomSource &random)
 void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
 {
     std::vector<double> d = periods();
+    const PeriodDistribution before = period_;
     if (period_.family != PeriodFamily::exponential) {
         ShapeDensity density(period_.family, d, priors_.shape, priors_.rate);
         period_.shape = shape_step(period_.shape, density, random);
@@ -74,9 +85,19 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
     double statistic = 0;
     for (double dj : d) statistic += period_.rate_statistic(dj);
     const double n = static_cast<double>(d.size());
+    const GammaPrior rate_prior =
+        priors_.rate.given_shape(period_.family, period_.shape);
     period_.rate = random.gamma(
-        priors_.rate.shape + n * period_.rate_shape_per_case(),
-        priors_.rate.rate + statistic);
+        rate_prior.shape + n * period_.rate_shape_per_case(),
+        rate_prior.rate + statistic);
+    if (priors_.beta.on_r0) {
+        const double log_ratio =
+            priors_.beta.log_density(beta_, mean_period(period_)) -
+            priors_.beta.log_density(beta_, mean_period(before));
+        if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
+            period_ = before;
+        }
+    }
     if (period_.family != PeriodFamily::exponential && options_.update_times &&
         shape_move_(index_, beta_, period_, random)) {
         shape_accepted_++;
@@ -149,6 +170,7 @@ void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
         scale_move_(index_, beta_, period_, random)) {
         scale_accepted_++;
     }
+    follow_mean_period();
     if (options_.update_times) move_times(random);
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
     /* After the moves of the times, which leave beta behind. */

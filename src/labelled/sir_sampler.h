@@ -9,7 +9,11 @@
  * its gamma full conditional. Gamma and Weibull periods also get a joint
  * move of the shape, the rate and all periods (shape_move.h), and every
  * family a joint move of beta, the rate and all periods (scale_move.h),
- * each iteration.
+ * each iteration. With a prior on R0, beta's prior depends on the mean
+ * period: the draw of the shape and rate above becomes a proposal,
+ * accepted with the ratio of beta's prior densities (it leaves the
+ * posterior under a fixed beta prior invariant and is reversible, so that
+ * ratio is all that is missing), and the other moves weigh that density.
  *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
@@ -22,6 +26,7 @@
 
 #include "beta_marginal.h"
 #include "infector_moves.h"
+#include "model_priors.h"
 #include "period_distribution.h"
 #include "random_source.h"
 #include "shape_density.h"
@@ -34,9 +39,9 @@ namespace contagium {
 namespace labelled {
 
 struct SirPriors {
-    GammaPrior beta;
-    GammaPrior rate;
-    GammaPrior shape;  /* not used for exponential periods */
+    BetaPrior beta;
+    RatePrior rate;
+    ShapePrior shape;  /* not used for exponential periods */
 };
 
 struct SirMoveOptions {
@@ -83,6 +88,8 @@ public:
 
 private:
     void update_beta(RandomSource &random);
+    /* Beta's prior rate at the current period (a prior on R0). */
+    void follow_mean_period();
     void update_period(RandomSource &random, ShapeStep &shape_step);
     void move_times(RandomSource &random);
     void move_case(int c, RandomSource &random);
