@@ -31,9 +31,12 @@ fit_diagnostics <- function(fit, draws = fit_draws_array(fit),
 convergence_limits <- list(rhat = 1.01, ess_bulk = 400)
 
 # Warns, naming each quantity whose R-hat exceeds 1.01 or whose bulk
-# effective sample size is below 400. Turned off (for studies that run
-# many short fits on purpose) by options(contagium.check_convergence =
-# FALSE).
+# effective sample size is below 400, and (labelled engine) each quantity
+# the prior rather than the data decides (see prior_sensitivity()): those
+# need other priors or more data, not longer runs, so they are named apart.
+# Turned off (for studies that run many short fits on purpose) by
+# options(contagium.check_convergence = FALSE); the sensitivity part alone
+# by options(contagium.check_sensitivity = FALSE).
 warn_convergence <- function(fit) {
   if (isFALSE(getOption("contagium.check_convergence", TRUE))) {
     return(invisible(fit))
@@ -42,8 +45,12 @@ warn_convergence <- function(fit) {
   diagnostics <- fit_diagnostics(fit, measures = c("rhat", "ess_bulk"))
   rhat <- diagnostics[, "rhat"]
   ess <- diagnostics[, "ess_bulk"]
+  weak <- weak_identification_message(fit)
   high <- names(rhat)[!is.na(rhat) & rhat > convergence_limits$rhat]
   low <- names(ess)[!is.na(ess) & ess < convergence_limits$ess_bulk]
+  slow <- setdiff(union(high, low), weak$flagged)
+  high <- intersect(high, slow)
+  low <- intersect(low, slow)
   problems <- c(
     if (length(high)) {
       sprintf("R-hat above %.2f for %s (%s)", convergence_limits$rhat,
@@ -56,11 +63,21 @@ warn_convergence <- function(fit) {
               paste(round(ess[low]), collapse = ", "))
     }
   )
-  if (length(problems)) {
-    warning("The chains may not have converged: ",
-            paste(problems, collapse = "; "), ". Run more `iterations` ",
-            "(and a longer `burn_in`), and check the traces with ",
-            "plot(fit); if that does not help, check the model and priors.",
+  parts <- c(
+    if (length(problems)) {
+      paste0("needs longer runs: ", paste(problems, collapse = "; "),
+             ". Run more `iterations` (and a longer `burn_in`), and check ",
+             "the traces with plot(fit); if that does not help, check the ",
+             "model and priors.")
+    },
+    if (!is.null(weak)) {
+      paste0(weak$text, ". Longer runs do not change that: give a prior ",
+             "you can defend for it, or report it as set by the prior.")
+    }
+  )
+  if (length(parts)) {
+    warning(if (length(problems)) "The chains may not have converged: "
+            else "The fit is ", paste(parts, collapse = " The fit is also "),
             call. = FALSE)
   }
   invisible(fit)

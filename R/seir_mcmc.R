@@ -162,13 +162,21 @@
 #' @param period Distribution of the infectious period: `"exponential"`,
 #'   `"gamma"` or `"weibull"` (the ordered engine: the last two with
 #'   `latent_fixed()` only).
-#' @param priors Named list of gamma priors, each `c(shape, rate)`:
-#'   `infection_rate` for \eqn{\beta}{beta} (default `c(0.001, 0.001)`).
-#'   The labelled engine takes `removal_rate` (exponential periods) or
-#'   `infectious_scale` and `infectious_shape` (gamma, Weibull), and for an
-#'   estimated latent distribution `latent_rate` (default
-#'   `c(0.001, 0.001)`) and, with `latent_gamma()`, `latent_shape` (default
-#'   `c(1, 0.001)`); not `theta`. The ordered engine's priors:
+#' @param priors Named list of priors. The labelled engine states them on
+#'   interpretable scales, with weakly informative defaults for times in
+#'   days (see [priors] and [prior_summary()]): `R0`
+#'   (`prior_gamma(2, 0.4)`), `infectious_mean` and, for an estimated
+#'   latent distribution, `latent_mean` (both
+#'   `prior_inverse_gamma(1.5, 4)`), and the coefficients of variation
+#'   `infectious_cv` (gamma, Weibull periods) and `latent_cv`
+#'   (`latent_gamma()`), both `prior_lognormal(log(0.5), 0.6)`. Each may
+#'   instead be given as a gamma prior (`c(shape, rate)` or
+#'   [prior_gamma()]) on the native parameter: `infection_rate` for
+#'   \eqn{\beta}{beta}, `removal_rate` (exponential periods) or
+#'   `infectious_scale` and `infectious_shape` (gamma, Weibull),
+#'   `latent_rate` and `latent_shape`; not `theta`. The ordered engine's
+#'   priors, gamma pairs `c(shape, rate)` with `infection_rate` for
+#'   \eqn{\beta}{beta} (default `c(0.001, 0.001)`):
 #'   * Exponential periods: `removal_rate` for \eqn{\gamma}{gamma} and, when
 #'     it is estimated, `latent_rate` for \eqn{\delta}{delta} (both default
 #'     `c(0.001, 0.001)`); and `theta`, two non-negative numbers: the rates

@@ -149,9 +149,16 @@
 #'   when the times alone push the run over, otherwise `chains`. Removal
 #'   times whose span, times the population and the number of cases, would
 #'   overflow a double are refused too: give them in larger units.
-#' @param priors Named list of priors; each gamma prior is a pair
-#'   `c(shape, rate)` of non-negative numbers. The labelled engine takes
-#'   the same priors except `theta` (its index case has a flat prior).
+#' @param priors Named list of priors. The labelled engine states them on
+#'   interpretable scales, with weakly informative defaults for times in
+#'   days (see [priors] and [prior_summary()]): `R0`
+#'   (`prior_gamma(2, 0.4)`), `infectious_mean`
+#'   (`prior_inverse_gamma(1.5, 4)`) and, for gamma and Weibull periods,
+#'   `infectious_cv` (`prior_lognormal(log(0.5), 0.6)`); each may instead
+#'   be given on the native scale below (a gamma prior `c(shape, rate)` or
+#'   [prior_gamma()]), not `theta` (its index case has a flat prior). The
+#'   ordered engine takes the native priors below, each a pair
+#'   `c(shape, rate)` of non-negative numbers, with these defaults:
 #'   * For every period: `infection_rate` for \eqn{\beta}{beta} (default
 #'     `c(0.001, 0.001)`).
 #'   * Exponential: `removal_rate` for \eqn{\gamma}{gamma} (default

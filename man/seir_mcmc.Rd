@@ -63,13 +63,21 @@ when the times alone push the run over, otherwise \code{chains}. Removal
 times whose span, times the population and the number of cases, would
 overflow a double are refused too: give them in larger units.}
 
-\item{priors}{Named list of gamma priors, each \code{c(shape, rate)}:
-\code{infection_rate} for \eqn{\beta}{beta} (default \code{c(0.001, 0.001)}).
-The labelled engine takes \code{removal_rate} (exponential periods) or
-\code{infectious_scale} and \code{infectious_shape} (gamma, Weibull), and for an
-estimated latent distribution \code{latent_rate} (default
-\code{c(0.001, 0.001)}) and, with \code{latent_gamma()}, \code{latent_shape} (default
-\code{c(1, 0.001)}); not \code{theta}. The ordered engine's priors:
+\item{priors}{Named list of priors. The labelled engine states them on
+interpretable scales, with weakly informative defaults for times in
+days (see \link{priors} and \code{\link[=prior_summary]{prior_summary()}}): \code{R0}
+(\code{prior_gamma(2, 0.4)}), \code{infectious_mean} and, for an estimated
+latent distribution, \code{latent_mean} (both
+\code{prior_inverse_gamma(1.5, 4)}), and the coefficients of variation
+\code{infectious_cv} (gamma, Weibull periods) and \code{latent_cv}
+(\code{latent_gamma()}), both \code{prior_lognormal(log(0.5), 0.6)}. Each may
+instead be given as a gamma prior (\code{c(shape, rate)} or
+\code{\link[=prior_gamma]{prior_gamma()}}) on the native parameter: \code{infection_rate} for
+\eqn{\beta}{beta}, \code{removal_rate} (exponential periods) or
+\code{infectious_scale} and \code{infectious_shape} (gamma, Weibull),
+\code{latent_rate} and \code{latent_shape}; not \code{theta}. The ordered engine's
+priors, gamma pairs \code{c(shape, rate)} with \code{infection_rate} for
+\eqn{\beta}{beta} (default \code{c(0.001, 0.001)}):
 \itemize{
 \item Exponential periods: \code{removal_rate} for \eqn{\gamma}{gamma} and, when
 it is estimated, \code{latent_rate} for \eqn{\delta}{delta} (both default

@@ -65,9 +65,16 @@ when the times alone push the run over, otherwise \code{chains}. Removal
 times whose span, times the population and the number of cases, would
 overflow a double are refused too: give them in larger units.}
 
-\item{priors}{Named list of priors; each gamma prior is a pair
-\code{c(shape, rate)} of non-negative numbers. The labelled engine takes
-the same priors except \code{theta} (its index case has a flat prior).
+\item{priors}{Named list of priors. The labelled engine states them on
+interpretable scales, with weakly informative defaults for times in
+days (see \link{priors} and \code{\link[=prior_summary]{prior_summary()}}): \code{R0}
+(\code{prior_gamma(2, 0.4)}), \code{infectious_mean}
+(\code{prior_inverse_gamma(1.5, 4)}) and, for gamma and Weibull periods,
+\code{infectious_cv} (\code{prior_lognormal(log(0.5), 0.6)}); each may instead
+be given on the native scale below (a gamma prior \code{c(shape, rate)} or
+\code{\link[=prior_gamma]{prior_gamma()}}), not \code{theta} (its index case has a flat prior). The
+ordered engine takes the native priors below, each a pair
+\code{c(shape, rate)} of non-negative numbers, with these defaults:
 \itemize{
 \item For every period: \code{infection_rate} for \eqn{\beta}{beta} (default
 \code{c(0.001, 0.001)}).

@@ -219,3 +219,113 @@ test_that("the option choosing the moves of the times is checked", {
   expect_error(sir_mcmc(c(0, 0.5, 1.5), 3, iterations = 100, chains = 1),
                "contagium.infector_moves")
 })
+
+# The same two cases under priors stated on R0, the mean period and the
+# coefficient of variation, integrated on grids of the periods, the rate
+# (log-spaced) and the shape: each prior density written here from its
+# definition (the shape's Jacobian by a finite difference), beta
+# integrated out in closed form.
+two_case_interpretable <- function(period, priors, rates, shapes = 1,
+                                   h = 0.08, top = 12) {
+  d1 <- seq(h / 2, top, by = h)
+  grid <- expand.grid(d1 = d1, d2 = 1 + d1)
+  inf <- cbind(-grid$d1, 1 - grid$d2)
+  p <- pressure_by_pairs(inf, c(0, 1), 3)
+  index_two <- as.numeric(inf[, 2] < inf[, 1]) + 0.5 * (inf[, 2] == inf[, 1])
+  susceptibles <- 2
+  mean_of <- function(rate, k) switch(period, exponential = 1 / rate,
+    gamma = k / rate, weibull = gamma(1 + 1 / k) * rate^(-1 / k))
+  cv_of <- function(k) if (period == "gamma") 1 / sqrt(k) else
+    sqrt(gamma(1 + 2 / k) / gamma(1 + 1 / k)^2 - 1)
+  log_period <- function(d, rate, k) switch(period,
+    exponential = dexp(d, rate, log = TRUE),
+    gamma = dgamma(d, k, rate, log = TRUE),
+    weibull = dweibull(d, k, rate^(-1 / k), log = TRUE))
+  # The rate's density given the shape: the mean (its k-th power for
+  # Weibull periods) inverse gamma, times the Jacobian.
+  log_rate_prior <- function(rate, k) {
+    a <- priors$mean[1]
+    s <- priors$mean[2]
+    m <- mean_of(rate, k)
+    if (period == "weibull") {
+      u <- m^k
+      return(dgamma(1 / u, a, s^k, log = TRUE) - 2 * log(u) + log(u / rate))
+    }
+    dgamma(1 / m, a, s, log = TRUE) - 2 * log(m) + log(m / rate)
+  }
+  log_shape_prior <- function(k) {
+    if (period == "exponential") return(0)
+    e <- 1e-6 * k
+    slope <- abs(cv_of(k + e) - cv_of(k - e)) / (2 * e)
+    dlnorm(cv_of(k), priors$cv[1], priors$cv[2], log = TRUE) + log(slope)
+  }
+  totals <- c(w = 0, beta = 0, rate = 0, shape = 0, index_two = 0)
+  parts <- list()
+  for (k in shapes) {
+    for (rate in rates) {
+      m <- mean_of(rate, k)
+      b <- if (is.null(priors$R0)) priors$beta else
+        c(priors$R0[1], priors$R0[2] * susceptibles * m)
+      lw <- b[1] * log(b[2]) + lgamma(b[1] + 1) - lgamma(b[1]) -
+        (b[1] + 1) * log(b[2] + p) +
+        log_period(grid$d1, rate, k) + log_period(grid$d2, rate, k) +
+        log_rate_prior(rate, k) + log(rate) + log_shape_prior(k) +
+        (if (length(shapes) > 1) log(k) else 0)
+      parts[[length(parts) + 1]] <- list(lw = lw, beta = (b[1] + 1) / (b[2] + p),
+                                         rate = rate, k = k)
+    }
+  }
+  top_lw <- max(vapply(parts, function(x) max(x$lw), 0))
+  for (x in parts) {
+    w <- exp(x$lw - top_lw)
+    totals <- totals + c(sum(w), sum(w * x$beta), x$rate * sum(w),
+                         x$k * sum(w), sum(w * index_two))
+  }
+  out <- totals[-1] / totals[["w"]]
+  if (period == "exponential") out[names(out) != "shape"] else out
+}
+
+test_that("the two-case posterior under priors on R0, the mean period and the CV is the exact one", {
+  log_grid <- function(low, high, count) exp(seq(log(low), log(high),
+                                                 length.out = count))
+  cases <- list(
+    list(period = "exponential",
+         priors = list(R0 = prior_gamma(4, 2),
+                       infectious_mean = prior_inverse_gamma(6, 10)),
+         exact = list(R0 = c(4, 2), mean = c(6, 10)),
+         rates = log_grid(0.02, 5, 400)),
+    list(period = "gamma",
+         priors = list(infection_rate = c(3, 2),
+                       infectious_mean = prior_inverse_gamma(6, 10),
+                       infectious_cv = prior_lognormal(log(0.6), 0.3)),
+         exact = list(beta = c(3, 2), mean = c(6, 10), cv = c(log(0.6), 0.3)),
+         rates = log_grid(0.02, 20, 50), shapes = log_grid(0.5, 25, 30)),
+    list(period = "gamma",
+         priors = list(R0 = prior_gamma(4, 2),
+                       infectious_mean = prior_inverse_gamma(6, 10),
+                       infectious_cv = prior_lognormal(log(0.6), 0.3)),
+         exact = list(R0 = c(4, 2), mean = c(6, 10), cv = c(log(0.6), 0.3)),
+         rates = log_grid(0.02, 20, 50), shapes = log_grid(0.5, 25, 30)),
+    list(period = "weibull",
+         priors = list(R0 = prior_gamma(4, 2),
+                       infectious_mean = prior_inverse_gamma(6, 10),
+                       infectious_cv = prior_lognormal(log(0.6), 0.3)),
+         exact = list(R0 = c(4, 2), mean = c(6, 10), cv = c(log(0.6), 0.3)),
+         rates = log_grid(1e-4, 5, 50), shapes = log_grid(0.6, 8, 30))
+  )
+  for (case in cases) {
+    exact <- two_case_interpretable(case$period, case$exact, case$rates,
+                                    if (is.null(case$shapes)) 1 else
+                                      case$shapes)
+    fit <- sir_mcmc(c(0, 1), 2, period = case$period, priors = case$priors,
+                    iterations = 60000, burn_in = 2000, keep_times = TRUE,
+                    seed = 4)
+    m <- fit_means(fit)
+    names(exact)[names(exact) == "rate"] <- colnames(fit$chains)[2]
+    label <- paste(case$period, paste(names(case$priors), collapse = "+"))
+    for (name in names(exact)) {
+      expect_lt(abs(m$mean[[name]] - exact[[name]]), 4 * m$se[[name]],
+                label = paste(label, name, "within 4 MC SE"))
+    }
+  }
+})
