@@ -20,9 +20,9 @@
  *                    earlier run)
  * Returns an external pointer that owns the chain until R collects it.
  * The chain records beta, latentRate, latentShape, rate, shape and
- * logLikelihood, and infection and onset times; it counts seven kinds of
+ * logLikelihood, and infection and onset times; it counts eight kinds of
  * moves: joint, latent, the latent, windows, split and infectious scale
- * moves, and trade moves.
+ * moves, trade moves and index-case moves.
  */
 #include <cstdio>
 #include <exception>

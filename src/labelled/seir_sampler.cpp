@@ -37,7 +37,8 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
       options_(options),
       trades_(options.latent_estimated &&
               latent.family == LatentFamily::exponential &&
-              period.family == PeriodFamily::exponential)
+              period.family == PeriodFamily::exponential),
+      index_choice_(removals)
 {
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < onsets[j] && onsets[j] < removals[j])) {
@@ -382,6 +383,34 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
     accepted_[6]++;
 }
 
+void SeirSampler::index_case_move(RandomSource &random)
+{
+    proposals_[7]++;
+    const std::vector<double> &removals = index_.removal_times();
+    std::vector<double> infections = index_.infection_times();
+    std::vector<double> onsets = index_.onset_times();
+    const int a = IndexCaseChoice::index_case(infections);
+    const int b = index_choice_.partner(a, random);
+    for (int c : {a, b}) {
+        onsets[c] = removals[c] - period_.draw(random);
+        infections[c] = onsets[c] - latent_.draw(random);
+        if (!(onsets[c] < removals[c] && infections[c] < onsets[c])) return;
+    }
+    double log_ratio = index_choice_.log_ratio(
+        a, b, IndexCaseChoice::index_case(infections));
+    if (!std::isfinite(log_ratio)) return;
+    SeirTerms terms = seir_terms_from_scratch(infections, onsets, removals,
+                                              index_.population());
+    if (!terms.feasible()) return;
+    const SeirTerms &now = index_.terms();
+    log_ratio += terms.sum_log_counts - now.sum_log_counts +
+                 beta_marginal_.log_ratio(now.pressure,
+                                          terms.pressure - now.pressure);
+    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
+    adopt(infections, onsets, beta_, latent_, period_);
+    accepted_[7]++;
+}
+
 std::vector<int> SeirSampler::random_infectors(RandomSource &random) const
 {
     /* A sweep through the events in time order keeps the cases infectious
@@ -450,6 +479,7 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
         const int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
         for (int m = 0; m < moves; m++) move(random.index(n));
     }
+    index_case_move(random);
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
     /* After the moves of the times, which leave beta behind. */
     update_beta(random);

@@ -9,6 +9,8 @@
  *   - then, for every case in turn (or a random choice of a fraction of
  *     them), a joint move and, unless the latent period is fixed, a
  *     latent move, both with beta integrated out (beta_marginal.h);
+ *   - a move that may change the index case (index_case_move.h), beta
+ *     integrated out;
  *   - last draws beta from Gamma(a + n - 1, b + P).
  * The joint move is an independence proposal of both periods from their
  * current distributions, L' ~ f_L and D' ~ f_I, onset M' = R - D' and
@@ -77,6 +79,7 @@
 #include <vector>
 
 #include "beta_marginal.h"
+#include "index_case_move.h"
 #include "model_priors.h"
 #include "latent_distribution.h"
 #include "period_distribution.h"
@@ -125,8 +128,8 @@ public:
     const SeirEventIndex &index() const { return index_; }
     double log_likelihood() const;
     /* Joint moves [0], latent moves [1], scale moves of the latent [2],
-     * windows [3], split [4] and infectious [5] kinds, and trade moves
-     * [6] proposed and accepted. */
+     * windows [3], split [4] and infectious [5] kinds, trade moves [6]
+     * and index-case moves [7] proposed and accepted. */
     std::int64_t proposals(int kind) const { return proposals_[kind]; }
     std::int64_t accepted(int kind) const { return accepted_[kind]; }
 
@@ -140,6 +143,8 @@ private:
                                infectious = 3 };
     void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
     void trade_move(double sigma, RandomSource &random);
+    /* See index_case_move.h; beta integrated out. */
+    void index_case_move(RandomSource &random);
     /* beta following the pressure of a proposed history, beta' = beta P /
      * P': the infection part of the likelihood then changes only through
      * the counts and (P / P')^(n - 1), and the Jacobian gains P / P'.
@@ -173,8 +178,9 @@ private:
      * rates estimated. */
     bool trades_;
     std::int64_t iterations_ = 0;
-    std::int64_t proposals_[7] = {0, 0, 0, 0, 0, 0, 0};
-    std::int64_t accepted_[7] = {0, 0, 0, 0, 0, 0, 0};
+    IndexCaseChoice index_choice_;
+    std::int64_t proposals_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::int64_t accepted_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace labelled

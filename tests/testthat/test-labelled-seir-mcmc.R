@@ -320,3 +320,45 @@ test_that("labelled SEIR arguments are checked by name", {
   expect_error(seir_mcmc(r, 10, init = list(latency_times = r[-1])),
                "`init\\$latency_times`")
 })
+
+# The same two cases under a prior on R0 = 3 beta / gamma, Gamma(4, 2),
+# and inverse gamma priors on both mean periods, InvGamma(3, 3) and
+# InvGamma(4, 2) (gamma ~ Gamma(3, 3), delta ~ Gamma(4, 2)). Given gamma,
+# beta ~ Gamma(4, 2 * 3 / gamma) integrates out in closed form, and so
+# does delta; gamma is drawn from its conditional given the periods under
+# its own prior, Gamma(5, 3 + d1 + d2), and weighted by beta's integral.
+two_case_r0_posterior <- function(removal, population, draws) {
+  l <- lomax_pairs(draws)
+  d <- lomax_pairs(draws)
+  gamma <- stats::rgamma(draws, 5, 3 + d[, 1] + d[, 2])
+  onset <- removal[col(d)] - d
+  terms <- two_case_terms(removal, onset, onset - l, population)
+  proposal <- lomax_density(d[, 1]) * lomax_density(d[, 2]) *
+    lomax_density(l[, 1]) * lomax_density(l[, 2])
+  c0 <- 2 * (population - 1) / gamma
+  log_beta <- 4 * log(c0) + lgamma(5) - lgamma(4) -
+    5 * log(c0 + terms$pressure)
+  log_w <- log_beta - 5 * log(3 + d[, 1] + d[, 2]) -
+    6 * log(2 + l[, 1] + l[, 2]) - log(proposal)
+  w <- ifelse(terms$possible, exp(log_w - max(log_w[terms$possible])), 0)
+  x <- cbind(d1 = d[, 1], d2 = d[, 2], l1 = l[, 1], l2 = l[, 2],
+             beta = 5 / (c0 + terms$pressure),
+             delta = 6 / (2 + l[, 1] + l[, 2]), gamma = gamma)
+  weighted_means(w, x)
+}
+
+test_that("two-case posterior means under priors on R0 and the mean periods match importance sampling", {
+  removal <- c(0, 1.5)
+  set.seed(3)
+  exact <- two_case_r0_posterior(removal, 4, 2e6)
+  fit <- seir_mcmc(removal, 3, latent = latent_exponential(),
+                   priors = list(R0 = prior_gamma(4, 2),
+                                 infectious_mean = prior_inverse_gamma(3, 3),
+                                 latent_mean = prior_inverse_gamma(4, 2)),
+                   iterations = 60000, burn_in = 1000, keep_times = TRUE,
+                   seed = 4)
+  expect_two_case_means(fit, removal, exact)
+  # The trade, scale and index-case moves all weighed beta's prior.
+  expect_true(all(fit$moves["accepted", c("trade", "split", "index_case")] >
+                    1000))
+})
