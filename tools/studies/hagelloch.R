@@ -1,7 +1,9 @@
 # Long runs of the SEIR model on the Hagelloch measles data, by hand (not
 # by CI): four chains in parallel per latent model, their posterior summary
-# of R0 and the mean latent and infectious periods written to
-# tools/studies/hagelloch/summary.csv for the vignette and the README.
+# of R0 and the mean latent and infectious periods, with the prior
+# sensitivity of each (prior_sensitivity()), written to
+# tools/studies/hagelloch/summary.csv for the vignette and the README
+# (default priors).
 # Run from the package root: Rscript tools/studies/hagelloch.R
 library(contagium)
 source(file.path("tools", "studies", "stamp.R"))
@@ -21,6 +23,14 @@ for (name in names(latents)) {
     mean_latent = if ("delta" %in% colnames(draws)) 1 / draws[, "delta"]
                   else rep(10, nrow(draws)))
   statistics <- summary(fit)
+  sensitivity <- prior_sensitivity(fit)
+  sensitivity_of <- function(quantity) {
+    variable <- c(R0 = "R0", mean_infectious = "infectious_mean",
+                  mean_latent = "latent_mean")[[quantity]]
+    row <- sensitivity[sensitivity$variable == variable, ]
+    if (!nrow(row)) return(c(NA, "-"))
+    c(row$prior, row$diagnosis)
+  }
   for (quantity in colnames(derived)) {
     x <- derived[, quantity]
     rhat <- if (quantity == "R0") statistics["R0", "rhat"] else
@@ -30,6 +40,8 @@ for (name in names(latents)) {
       latent = name, quantity = quantity, mean = mean(x),
       lower = unname(stats::quantile(x, 0.025)),
       upper = unname(stats::quantile(x, 0.975)), rhat = rhat,
+      prior_sensitivity = as.numeric(sensitivity_of(quantity)[1]),
+      verdict = sensitivity_of(quantity)[2],
       chains = 4, iterations = 60000, seconds = round(seconds))
   }
 }

@@ -3,11 +3,12 @@
 # settings of seir_mcmc() (latent rate estimated, four chains, default run
 # length and priors): R-hat, bulk ESS, and whether each 95% interval covers
 # the truth. Run by hand from the package root with the package installed:
-#   Rscript tools/seir_outbreaks.R
-# Writes tools/seir_outbreaks/summary.csv and summary.md.
+#   Rscript tools/studies/seir_outbreaks.R
+# Writes tools/studies/seir_outbreaks/summary.csv and summary.md.
 library(contagium)
+source(file.path("tools", "studies", "stamp.R"))
 options(contagium.check_convergence = FALSE)
-out_dir <- file.path("tools", "seir_outbreaks")
+out_dir <- file.path("tools", "studies", "seir_outbreaks")
 dir.create(out_dir, showWarnings = FALSE)
 susceptibles <- 199
 truth <- c(beta = 4 / (2 * susceptibles), delta = 0.5, gamma = 0.5, R0 = 4)
@@ -17,7 +18,7 @@ for (k in 1:6) {
   sim <- simulate_seir(susceptibles, beta = truth[["beta"]],
                        latent = latent_exponential(mean = 2),
                        rate = truth[["gamma"]], min_cases = 150)
-  removals <- sim$removal_time
+  removals <- sim$removal_times
   started <- Sys.time()
   fit <- seir_mcmc(removals, susceptibles = susceptibles,
                    latent = latent_exponential(), seed = k)
@@ -40,13 +41,10 @@ for (k in 1:6) {
 }
 table <- do.call(rbind, rows)
 write.csv(table, file.path(out_dir, "summary.csv"), row.names = FALSE)
-commit <- tryCatch(system("git rev-parse --short HEAD", intern = TRUE),
-                   error = function(e) "unknown")
 lines <- c(
   "# Six simulated SEIR outbreaks, default settings",
   "",
-  sprintf("Commit %s, contagium %s; `Rscript tools/seir_outbreaks.R`.",
-          commit, as.character(utils::packageVersion("contagium"))),
+  stamp_line(),
   "",
   "| outbreak | cases | variable | truth | mean (95% interval) | covered | R-hat | bulk ESS | prior sensitivity | seconds |",
   "|---|---|---|---|---|---|---|---|---|---|",
@@ -59,4 +57,5 @@ lines <- c(
           max(table$rhat), min(table$ess_bulk), sum(table$covered),
           nrow(table)))
 writeLines(lines, file.path(out_dir, "summary.md"))
+record_outputs(file.path(out_dir, c("summary.csv", "summary.md")))
 cat(lines, sep = "\n")

@@ -4,9 +4,10 @@
 # they imply for the quantities people think in, and simulates SIR
 # outbreaks (gamma periods, 100 susceptibles) from the default priors.
 # Run by hand from the package root with the package installed:
-#   Rscript tools/prior_predictive.R
-# Writes tools/prior_predictive.md.
+#   Rscript tools/studies/prior_predictive.R
+# Writes tools/studies/prior_predictive.md.
 library(contagium)
+source(file.path("tools", "studies", "stamp.R"))
 set.seed(1)
 draws <- 1e6
 susceptibles <- 100
@@ -42,14 +43,12 @@ for (k in seq_len(outbreaks)) {
 }
 big <- sizes >= 10
 
-commit <- tryCatch(system("git rev-parse --short HEAD", intern = TRUE),
-                   error = function(e) "unknown")
 lines <- c(
   "# Prior predictive check of the default priors",
   "",
-  sprintf("Commit %s, contagium %s; `Rscript tools/prior_predictive.R` (seed 1, %g prior draws, %d outbreaks).",
-          commit, as.character(utils::packageVersion("contagium")), draws,
-          outbreaks),
+  stamp_line(),
+  "",
+  sprintf("Seed 1, %g prior draws, %d outbreaks.", draws, outbreaks),
   "",
   "| quantity | new defaults | old defaults |",
   "|---|---|---|",
@@ -77,5 +76,7 @@ lines <- c(
   "fixed length (CV below 0.32) moderate probability, where the old ones",
   "put nearly all their mass on mean periods far outside any epidemic and",
   "probability 0.9 on nearly fixed lengths.")
-writeLines(lines, file.path("tools", "prior_predictive.md"))
+out <- file.path("tools", "studies", "prior_predictive.md")
+writeLines(lines, out)
+record_outputs(out)
 cat(lines, sep = "\n")

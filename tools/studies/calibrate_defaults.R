@@ -1,8 +1,9 @@
 # Simulation-based calibration of the labelled engine under its default
 # priors, run by hand (not by CI):
 #
-#   Rscript tools/calibrate_defaults.R [replicates] [cores] [studies]
-#   e.g. Rscript tools/calibrate_defaults.R 200 4 sir_exponential,sir_gamma,seir_latent
+#   [CONTAGIUM_SBC_BURN_IN=1000 CONTAGIUM_SBC_THIN=20] \
+#     Rscript tools/studies/calibrate_defaults.R [replicates] [cores] [studies]
+#   e.g. Rscript tools/studies/calibrate_defaults.R 200 4 sir_exponential,sir_gamma,seir_latent
 #
 # Each replicate draws R0, the mean infectious period, its coefficient of
 # variation (gamma periods) and the mean latent period (SEIR with an
@@ -12,9 +13,10 @@
 # so the ranks stay uniform). The outbreak is fitted with the default
 # priors (`priors` left empty); the rank of each true parameter among 99
 # thinned posterior draws and whether the 50% and 90% central intervals
-# cover it are recorded. Writes tools/calibration/defaults_M<replicates>
-# .csv and .md.
+# cover it are recorded. Writes tools/studies/calibration/defaults_M<replicates>
+# _thin<thin>.csv and .md.
 suppressPackageStartupMessages(library(contagium))
+source(file.path("tools", "studies", "stamp.R"))
 options(contagium.check_convergence = FALSE)
 args <- commandArgs(TRUE)
 replicates <- if (length(args) >= 1) as.integer(args[1]) else 200L
@@ -24,7 +26,11 @@ chosen <- if (length(args) >= 3) strsplit(args[3], ",")[[1]] else
 susceptibles <- 100
 min_cases <- 10
 draws <- 99
-run <- list(iterations = 1000 + 20 * draws, burn_in = 1000, thin = 20)
+# Run length: burn-in and thin, from the environment when given.
+burn_in <- as.integer(Sys.getenv("CONTAGIUM_SBC_BURN_IN", "1000"))
+thin <- as.integer(Sys.getenv("CONTAGIUM_SBC_THIN", "20"))
+run <- list(iterations = burn_in + thin * draws, burn_in = burn_in,
+            thin = thin)
 
 draw_defaults <- function() {
   list(R0 = rgamma(1, 2, 0.4), mean = 1 / rgamma(1, 1.5, 4),
@@ -117,19 +123,17 @@ for (name in chosen) {
 table <- do.call(rbind, rows)
 table$within_3se <- abs(table$coverage50 - 0.5) <= 3 * table$se50 &
   abs(table$coverage90 - 0.9) <= 3 * table$se90
-out <- file.path("tools", "calibration", sprintf("defaults_M%d", replicates))
+out <- file.path("tools", "studies", "calibration", sprintf("defaults_M%d_thin%d",
+                                                   replicates, thin))
 write.csv(table, paste0(out, ".csv"), row.names = FALSE)
-commit <- tryCatch(system("git rev-parse --short HEAD", intern = TRUE),
-                   error = function(e) "unknown")
 lines <- c(
   "# Calibration under the default priors",
   "",
-  sprintf(paste0("Commit %s, contagium %s; `Rscript tools/calibrate_defaults.R %d %d %s`",
-                 " (%.0f minutes). Outbreaks drawn from the default priors among %d",
+  stamp_line(),
+  "",
+  sprintf(paste0("%.0f minutes. Outbreaks drawn from the default priors among %d",
                  " susceptibles, kept from %d cases; one chain of %d sweeps, burn-in %d,",
                  " thin %d."),
-          commit, as.character(utils::packageVersion("contagium")),
-          replicates, cores, paste(chosen, collapse = ","),
           as.numeric(Sys.time() - started, units = "mins"), susceptibles,
           min_cases, run$iterations, run$burn_in, run$thin),
   "",
@@ -140,4 +144,5 @@ lines <- c(
           table$coverage90, table$se90, table$rank_chisq_p,
           table$median_cases, table$within_3se))
 writeLines(lines, paste0(out, ".md"))
+record_outputs(paste0(out, c(".csv", ".md")))
 cat(lines, sep = "\n")
