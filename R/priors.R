@@ -33,7 +33,7 @@
 #' | `infectious_mean`, `latent_mean` | `prior_inverse_gamma(1.5, 4)` | median 3.4 days; 90% between 1.0 and 22.7 days, 98.6% between half a day and 60 days |
 #' | `infectious_cv`, `latent_cv` | `prior_lognormal(log(0.5), 0.6)` | median 0.5; 90% between 0.19 and 1.34; P(CV < 0.32) = 0.23 |
 #'
-#' `tools/prior_predictive.R` shows what they imply for the epidemics
+#' `tools/studies/prior_predictive.R` shows what they imply for the epidemics
 #' they generate. `R0` is \eqn{\beta S}{beta S} times the mean infectious
 #' period; the sampler keeps \eqn{\beta}{beta}, whose prior given the
 #' mean period \eqn{m} is then Gamma(2, 0.4 S m). An inverse gamma prior

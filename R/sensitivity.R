@@ -104,7 +104,8 @@ power_scaling <- function(draws, log_component, alpha = 1.01) {
 # simulated 197-case outbreak with a fixed latent period and bulk ESS
 # near 350 it reached 0.07, while the prior-decided quantities of
 # Abakaliki with gamma periods and Hagelloch with an estimated latent rate
-# lie at 0.13-0.35 (tools/sensitivity_check.R).
+# lie at 0.13-0.35; tools/studies/seir_outbreaks/summary.md and
+# tools/studies/hagelloch/summary.csv record it on those studies.
 sensitivity_threshold <- 0.1
 
 #' Prior sensitivity of a fit

@@ -68,7 +68,7 @@ in \strong{days} (removal times given as \code{Date}s, or numbers of days):\tabu
 }
 
 
-\code{tools/prior_predictive.R} shows what they imply for the epidemics
+\code{tools/studies/prior_predictive.R} shows what they imply for the epidemics
 they generate. \code{R0} is \eqn{\beta S}{beta S} times the mean infectious
 period; the sampler keeps \eqn{\beta}{beta}, whose prior given the
 mean period \eqn{m} is then Gamma(2, 0.4 S m). An inverse gamma prior
