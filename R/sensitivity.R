@@ -132,6 +132,8 @@ sensitivity_threshold <- 0.1
 #'   `likelihood` (the sensitivities) and `diagnosis` (`"-"`, `"prior
 #'   decides (weak data)"` or `"prior-data conflict"`).
 #' @examples
+#' # Warns by design: thirty removals leave the shape of gamma periods to
+#' # its prior, which the check reports.
 #' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
 #'                 period = "gamma", iterations = 4000, chains = 2,
 #'                 seed = 1)

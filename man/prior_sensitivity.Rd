@@ -32,6 +32,8 @@ engine and name the quantities the prior decides in their warning
 (\code{options(contagium.check_sensitivity = FALSE)} turns that part off).
 }
 \examples{
+# Warns by design: thirty removals leave the shape of gamma periods to
+# its prior, which the check reports.
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                 period = "gamma", iterations = 4000, chains = 2,
                 seed = 1)

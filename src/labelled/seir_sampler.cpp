@@ -18,6 +18,13 @@ const std::int64_t REFRESH_EVERY = 100;
  * along the long flat ridges that vague priors leave. */
 const double SCALE_STEPS[] = {0.1, 0.3, 0.8, 2.5};
 const double PI = 3.14159265358979323846;
+/* With the latent period fixed, the infectious scale move is the only
+ * move of the mean infectious period with R0 held, and every infection
+ * moves with it: smaller steps, tried four times a sweep. On Hagelloch
+ * with the 10-day latent period (seed 2, default run) this took the bulk
+ * ESS of gamma from 31 to 107 for 1.7 times the time. */
+const double FIXED_SCALE_STEPS[] = {0.02, 0.05, 0.1, 0.3};
+const int FIXED_SCALE_TRIES = 4;
 /* Trade moves per iteration: each costs about a sixth of a sweep and is
  * accepted about a third of the time; on a 200-case outbreak four give
  * about twice the effective samples per second of one. */
@@ -462,7 +469,10 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
             for (int t = 0; t < TRADE_TRIES; t++) trade_move(step(), random);
         }
     } else {
-        scale_move(ScaledPeriods::infectious, step(), random);
+        for (int t = 0; t < FIXED_SCALE_TRIES; t++) {
+            scale_move(ScaledPeriods::infectious,
+                       FIXED_SCALE_STEPS[random.index(4)], random);
+        }
     }
     update_latent(random, shape_step);
     update_period(random, shape_step);

@@ -27,8 +27,8 @@
  * infectious time, and short infectious periods against a large beta
  * (R0 stays). Scale moves cross it: one try each of latent, split and
  * windows per iteration (of infectious alone when the latent period is
- * fixed), with s = exp(sigma Z), Z standard normal and sigma drawn from a
- * few step sizes:
+ * fixed; then four tries with smaller steps), with s = exp(sigma Z), Z
+ * standard normal and sigma drawn from a few step sizes:
  *   latent:     L' = s L with every onset kept (I' = M - L');
  *   infectious: D' = s D with every latent period kept (M' = R - D',
  *               I' = M' - L);
