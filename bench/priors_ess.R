@@ -30,7 +30,7 @@ rows <- lapply(names(prior_sets), function(name) {
       priors = prior_sets[[name]], seed = 1))[["elapsed"]]
   }
   seconds <- stats::median(times)
-  s <- summary(fit)$statistics
+  s <- summary(fit)
   data.frame(priors = name, seconds = seconds,
              ess_beta = s["beta", "ess_bulk"],
              ess_delta = s["delta", "ess_bulk"],

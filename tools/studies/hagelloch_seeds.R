@@ -12,7 +12,7 @@ for (seed in 1:4) {
   fit <- seir_mcmc(hagelloch$removal_day, susceptibles = 187,
                    latent = latent_fixed(10), seed = seed, keep_times = TRUE)
   seconds <- as.numeric(Sys.time() - started, units = "secs")
-  s <- summary(fit)$statistics
+  s <- summary(fit)
   draws <- fit$infection_draws
   per_chain <- nrow(draws) / 4
   first <- max.col(-draws, ties.method = "first")

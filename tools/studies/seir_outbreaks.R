@@ -23,15 +23,15 @@ for (k in 1:6) {
   fit <- seir_mcmc(removals, susceptibles = susceptibles,
                    latent = latent_exponential(), seed = k)
   seconds <- as.numeric(Sys.time() - started, units = "secs")
-  s <- summary(fit)$statistics
+  s <- summary(fit)
   sens <- prior_sensitivity(fit)
   for (name in names(truth)) {
     rows[[length(rows) + 1]] <- data.frame(
       outbreak = k, cases = length(removals), variable = name,
       truth = truth[[name]], mean = s[name, "mean"],
-      lower = s[name, "2.5%"], upper = s[name, "97.5%"],
-      covered = s[name, "2.5%"] <= truth[[name]] &&
-        truth[[name]] <= s[name, "97.5%"],
+      lower = s[name, "q2.5"], upper = s[name, "q97.5"],
+      covered = s[name, "q2.5"] <= truth[[name]] &&
+        truth[[name]] <= s[name, "q97.5"],
       rhat = s[name, "rhat"], ess_bulk = s[name, "ess_bulk"],
       prior_sensitivity = sens$prior[sens$variable == name],
       seconds = seconds)
