@@ -58,7 +58,8 @@ reproduction_number <- function(object) {
 #' effective sample sizes `ess_bulk` and `ess_tail` (from the
 #' \pkg{posterior} package). Its row names are the variables, so
 #' `summary(fit)["R0", "q97.5"]` reads one value. Printing rounds each
-#' column on its own: estimates to `digits` significant digits, R-hat to
+#' column on its own: estimates to `digits` significant digits (3 by
+#' default, so that the table fits 80 columns), R-hat to
 #' three decimals, effective sample sizes to whole numbers.
 #'
 #' Values of R-hat above 1.01 or bulk effective sample sizes below 400 say

@@ -43,7 +43,7 @@ summary.contagium_fit <- function(object, probs = c(0.025, 0.5, 0.975),
 
 #' @rdname contagium_fit
 #' @export
-print.summary.contagium_fit <- function(x, digits = 4, ...) {
+print.summary.contagium_fit <- function(x, digits = 3, ...) {
   reject_unknown_arguments(list(...), "print()", "digits")
   digits <- check_whole(digits, "digits", min = 1)
   chains <- attr(x, "chains")
@@ -51,9 +51,13 @@ print.summary.contagium_fit <- function(x, digits = 4, ...) {
                      "draws from %d chain%s\n\n"),
               attr(x, "model"), attr(x, "period"), attr(x, "draws"),
               chains, if (chains > 1L) "s" else ""))
-  print(format_summary(as.data.frame(unclass(x), stringsAsFactors = FALSE,
-                                     optional = TRUE), digits),
-        row.names = FALSE, right = TRUE)
+  # The variables as left-aligned row names: the table then fits 80
+  # columns with the default digits.
+  table <- format_summary(as.data.frame(unclass(x), stringsAsFactors = FALSE,
+                                        optional = TRUE), digits)
+  rownames(table) <- table$variable
+  table$variable <- NULL
+  print(table, right = TRUE)
   derived <- intersect(c("R0", "mean_period", "mean_latent"), x$variable)
   if (length(derived)) {
     cat("\n", paste(strwrap(paste0("Derived: ", paste(c(
@@ -63,8 +67,9 @@ print.summary.contagium_fit <- function(x, digits = 4, ...) {
       collapse = "; "), ".")), collapse = "\n"), "\n", sep = "")
   }
   if (any(c("rhat", "ess_bulk", "ess_tail") %in% names(x))) {
-    cat("rhat: rank-normalised split R-hat; ess_bulk, ess_tail: bulk and",
-        "tail effective sample sizes.\n")
+    cat(strwrap(paste("rhat: rank-normalised split R-hat; ess_bulk,",
+                      "ess_tail: bulk and tail effective sample sizes.")),
+        sep = "\n")
   }
   rate <- attr(x, "acceptance_rate")
   if (!is.null(rate) && !is.na(rate)) {

@@ -23,7 +23,7 @@
   ...
 )
 
-\method{print}{summary.contagium_fit}(x, digits = 4, ...)
+\method{print}{summary.contagium_fit}(x, digits = 3, ...)
 }
 \arguments{
 \item{x, object}{A \code{contagium_fit} from \code{\link[=sir_mcmc]{sir_mcmc()}} or \code{\link[=seir_mcmc]{seir_mcmc()}}.}
@@ -98,7 +98,8 @@ default), the rank-normalised split R-hat \code{rhat} and the bulk and tail
 effective sample sizes \code{ess_bulk} and \code{ess_tail} (from the
 \pkg{posterior} package). Its row names are the variables, so
 \code{summary(fit)["R0", "q97.5"]} reads one value. Printing rounds each
-column on its own: estimates to \code{digits} significant digits, R-hat to
+column on its own: estimates to \code{digits} significant digits (3 by
+default, so that the table fits 80 columns), R-hat to
 three decimals, effective sample sizes to whole numbers.
 
 Values of R-hat above 1.01 or bulk effective sample sizes below 400 say

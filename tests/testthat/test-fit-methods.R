@@ -119,8 +119,12 @@ test_that("a printed summary rounds each column on its own", {
   expect_identical(formatted$ess_bulk, c("1409", "23"))
   expect_identical(contagium:::format_significant(123456789, 3), "1.23e+08")
   expect_identical(contagium:::format_significant(1234.5, 3), "1234")
+  withr::local_options(width = 80)
   out <- capture.output(print(summary(method_fit)))
   expect_true(any(grepl("^ *R0 ", out)))
+  # One block of columns at the default digits, not wrapped
+  expect_true(all(nchar(out[nzchar(out)][2:3]) <= 80))
+  expect_true(any(grepl("q2.5 .* rhat +ess_bulk +ess_tail$", out)))
   expect_false(any(grepl("e-0[0-3]", out)))
 })
 
