@@ -51,16 +51,26 @@ run_chains <- function(runner, chains, seed, iterations, streams = NULL) {
   completed <- FALSE
   on.exit(if (!completed) running$interrupt(), add = TRUE)
   on.exit(running$close(), add = TRUE)
-  fits <- future.apply::future_lapply(
-    seq_len(chains), function(chain) {
-      running$enter(chain)
-      on.exit(running$leave(chain))
-      runner(chain, dispersed = TRUE, progress = progress)
-    },
-    future.seed = streams, future.packages = "contagium",
-    future.scheduling = Inf, future.chunk.size = 1L)
+  fits <- tryCatch(
+    future.apply::future_lapply(
+      seq_len(chains), function(chain) {
+        running$enter(chain)
+        on.exit(running$leave(chain))
+        runner(chain, dispersed = TRUE, progress = progress)
+      },
+      future.seed = streams, future.packages = "contagium",
+      future.scheduling = Inf, future.chunk.size = 1L),
+    # Recent versions of future turn the user's interrupt into an error;
+    # the caller gets it back as R's own interrupt.
+    FutureInterruptError = function(condition) raise_user_interrupt())
   completed <- TRUE
   fits
+}
+
+raise_user_interrupt <- function() {
+  tools::pskill(Sys.getpid(), tools::SIGINT)
+  .Call(C_labelledInterrupt)
+  stop("interrupted", call. = FALSE)  # where no signal could be sent
 }
 
 # One L'Ecuyer-CMRG stream per chain, all derived from `seed`, or from a
