@@ -108,12 +108,17 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
  * current period distribution. Its density cancels against the period
  * term of the likelihood, leaving the infection terms, beta integrated
  * out, in the ratio: with the infectors summed out, the change of the
- * product of infective counts and of the pressure. */
-void SirSampler::move_case(int c, RandomSource &random)
+ * product of infective counts and of the pressure; with the case's
+ * infector drawn beside its time, the ratio infector_moves.h gives. */
+void SirSampler::move_case(int c, bool with_infector, RandomSource &random)
 {
     proposals_++;
     double t = index_.removal_time(c) - period_.draw(random);
     if (!(t < index_.removal_time(c))) return;  /* a period rounded to 0 */
+    if (with_infector) {
+        if (infector_moves_.move(c, t, beta_marginal_, random)) accepted_++;
+        return;
+    }
     SirMoveEffect effect = index_.evaluate(c, t);
     if (!effect.feasible(index_.terms().zero_counts)) return;
     double log_ratio =
@@ -126,16 +131,6 @@ void SirSampler::move_case(int c, RandomSource &random)
     }
 }
 
-/* The same proposal with the case's infector drawn beside its time
- * (infector_moves.h gives the ratio). */
-void SirSampler::move_case_with_infector(int c, RandomSource &random)
-{
-    proposals_++;
-    double t = index_.removal_time(c) - period_.draw(random);
-    if (!(t < index_.removal_time(c))) return;  /* a period rounded to 0 */
-    if (infector_moves_.move(c, t, beta_marginal_, random)) accepted_++;
-}
-
 /* With infectors, they are drawn afresh from the times (so the times keep
  * their distribution with the infectors summed out), the cases moved with
  * them, and the times handed back to the index, the infectors dropped. */
@@ -144,15 +139,13 @@ void SirSampler::move_times(RandomSource &random)
     const int n = index_.cases();
     const bool with_infector = options_.infector_moves;
     if (with_infector) infector_moves_.start(index_, random);
-    auto move = [&](int c) {
-        if (with_infector) move_case_with_infector(c, random);
-        else move_case(c, random);
-    };
     if (options_.move_fraction >= 1) {
-        for (int c = 0; c < n; c++) move(c);
+        for (int c = 0; c < n; c++) move_case(c, with_infector, random);
     } else {
         int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
-        for (int m = 0; m < moves; m++) move(random.index(n));
+        for (int m = 0; m < moves; m++) {
+            move_case(random.index(n), with_infector, random);
+        }
     }
     if (!with_infector) return;
     SirEventIndex::Candidate moved =

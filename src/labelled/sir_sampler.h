@@ -92,8 +92,7 @@ private:
     void follow_mean_period();
     void update_period(RandomSource &random, ShapeStep &shape_step);
     void move_times(RandomSource &random);
-    void move_case(int c, RandomSource &random);
-    void move_case_with_infector(int c, RandomSource &random);
+    void move_case(int c, bool with_infector, RandomSource &random);
     std::vector<double> periods() const;
 
     SirEventIndex index_;
