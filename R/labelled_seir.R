@@ -3,48 +3,20 @@
 # run (labelled_seir_mcmc in src/labelled/) takes a complete starting state
 # and returns the chains with the final state.
 
-labelled_seir_defaults <- list(iterations = 11000L, burn_in = 1000L,
-                               thin = 1L)
-
-labelled_seir_mcmc <- function(data, susceptibles, latent, period,
-                               iterations, burn_in, thin, priors, init, seed,
-                               chains, keep_times, move_fraction = 1, ...) {
-  extra <- list(...)
-  if (length(extra)) {
-    stop_arg(names(extra)[1], "is an option of `engine = \"ordered\"`, ",
-             "not of the labelled engine")
-  }
-  susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
-  n <- length(data$sorted)
-  if (susceptibles + 1 < n) {
-    stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
-             n - 1, " infections after the first that the removal times ",
-             "imply")
-  }
+labelled_seir_mcmc <- function(model) {
+  data <- model$data
+  susceptibles <- model$susceptibles
+  latent <- model$latent
+  period <- model$period
+  run <- model$run
+  init <- model$init
+  chains <- model$chains
+  keep_times <- model$keep_times
+  move_fraction <- model$move_fraction
+  seed <- model$seed
   warn_uninformative_data(data$sorted, susceptibles)
-  latent <- check_latent(latent)
-  period <- match_choice(period, c("exponential", "gamma", "weibull"),
-                         "period")
-  run <- check_run_length(iterations, burn_in, thin, labelled_seir_defaults)
-  if (run$thin > run$iterations - run$burn_in) {
-    stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",
-             "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
-             "draws are kept")
-  }
-  move_fraction <- check_move_fraction(move_fraction)
-  seed <- check_seed(seed)
-  chains <- check_whole(chains, "chains", min = 1)
-  keep_times <- resolve_keep_times(keep_times, n, run, chains,
-                                   times_per_case = 2)
-  check_run_memory(run, chains, n, 2, keep_times)
-  kept <- floor((run$iterations - run$burn_in) / run$thin)
-  if (kept * (6 + if (keep_times) 2 * n / keep_times else 0) > 2^31 - 1) {
-    stop_arg("thin", "keeps ", kept, " draws", if (keep_times)
-      " with their times", ", too many to hold; thin more or keep fewer ",
-      "iterations")
-  }
+  priors <- model$priors
   model <- labelled_seir_model(latent, period)
-  priors <- labelled_seir_priors(priors, model)
   # The labelled likelihood does not change when every time moves by the
   # same amount, so the times go to the native code unshifted: what comes
   # back is then exactly what the engine scored (a shift and its undoing
@@ -78,7 +50,7 @@ labelled_seir_mcmc <- function(data, susceptibles, latent, period,
                   model_list = list(latent = model$latent_code,
                                     latentEstimated = model$estimated,
                                     latentLength = model$length,
-                                    period = labelled_period_code[[period]],
+                                    period = period_family(period)$code,
                                     priors = as.double(priors$native),
                                     priorKinds = priors$kinds),
                   options = list(moveFraction = move_fraction, resume = 0))
@@ -108,10 +80,9 @@ labelled_seir_model <- function(latent, period) {
   chains <- c(beta = "beta",
               if (estimated) c(delta = "latentRate"),
               if (estimated && family == "gamma") c(latent_shape = "latentShape"),
-              if (period == "exponential") c(gamma = "rate") else
-                c(theta = "rate", shape = "shape"))
+              labelled_period_chains(period))
   list(family = family, estimated = estimated, period = period,
-       latent_code = c(exponential = 0L, gamma = 1L, fixed = 3L)[[family]],
+       latent_code = latent_family(family)$code,
        length = if (family == "fixed") latent$mean else 0,
        latent_rate = if (estimated) 1 else switch(family,
          exponential = 1 / latent$mean, gamma = latent$rate, fixed = 1),
@@ -135,10 +106,7 @@ labelled_seir_fit <- function(native, run, model, removals, susceptibles,
                               origin, latent, keep_times, priors) {
   layout <- list(model = "SEIR", period = model$period, name = "labelled",
                  chains = model$chains,
-                 mean_period = switch(model$period,
-                   exponential = function(draws) 1 / draws[, "gamma"],
-                   gamma = gamma_mean_period,
-                   weibull = weibull_mean_period))
+                 mean_period = period_family(model$period)$mean_period)
   fit <- new_contagium_fit(native, layout, run, removals = removals,
                            susceptibles = susceptibles, origin = origin,
                            proposals = sum(native$proposals[1:2]),
@@ -173,12 +141,9 @@ labelled_seir_fit <- function(native, run, model, removals, susceptibles,
   if (model$estimated && model$family == "gamma") {
     final$latent_shape <- state$latentShape
   }
-  if (model$period == "exponential") {
-    final$removal_rate <- state$rate
-  } else {
-    final$infectious_scale <- state$rate
-    final$infectious_shape <- state$shape
-  }
+  family <- period_family(model$period)
+  final[[family$rate]] <- state$rate
+  if (!is.null(family$shape)) final[[family$shape]] <- state$shape
   fit$final_state <- final
   fit
 }

@@ -66,7 +66,7 @@ labelled_seir_loglik <- function(infection_times, latency_times,
                   if (period == "exponential") 1 else
                     check_positive(shape, "shape"))
   latent_law <- if (is.null(latent)) {
-    c(0, check_positive(delta, "delta"), 1, 0)
+    c(latent_family("exponential")$code, check_positive(delta, "delta"), 1, 0)
   } else {
     if (!missing(delta)) {
       stop_arg("delta", "must not be given with `latent`, which sets the ",
@@ -82,9 +82,7 @@ labelled_seir_loglik <- function(infection_times, latency_times,
 }
 
 # The native code of a period family.
-period_code <- function(family) {
-  c(exponential = 0, gamma = 1, weibull = 2, fixed = 3)[[family]]
-}
+period_code <- function(family) period_family(family)$code
 
 # c(family, rate, shape, length) of a latent model with known parameters.
 known_latent_law <- function(latent, arg) {
@@ -92,9 +90,9 @@ known_latent_law <- function(latent, arg) {
     stop_arg(arg, "must have known parameters here, not ", format(latent))
   }
   switch(latent$family,
-    exponential = c(0, 1 / latent$mean, 1, 0),
-    gamma = c(1, latent$rate, latent$shape, 0),
-    fixed = c(3, 1, 1, latent$mean))
+    exponential = c(latent_family("exponential")$code, 1 / latent$mean, 1, 0),
+    gamma = c(latent_family("gamma")$code, latent$rate, latent$shape, 0),
+    fixed = c(latent_family("fixed")$code, 1, 1, latent$mean))
 }
 
 # The log-likelihood, pressure, log counts and feasibility of a labelled

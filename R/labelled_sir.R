@@ -6,33 +6,26 @@
 # leaves them NULL.
 labelled_run_defaults <- list(iterations = 11000L, burn_in = 1000L, thin = 1L)
 
-labelled_period_code <- c(exponential = 0L, gamma = 1L, weibull = 2L)
-
 # Chain names, prior and starting-value names of each period family.
 labelled_layout <- function(period) {
-  base <- sampler_layout("SIR", period)
-  rate_name <- if (period == "exponential") "removal_rate" else
-    "infectious_scale"
+  family <- period_family(period)
   list(
     model = "SIR",
     period = period,
     name = "labelled",
-    chains = if (period == "exponential") c(beta = "beta", gamma = "rate")
-             else c(beta = "beta", theta = "rate", shape = "shape"),
-    rate_name = rate_name,
-    prior_names = c("infection_rate", rate_name,
-                    if (period != "exponential") "infectious_shape"),
-    init_names = c("infection_rate", rate_name,
-                   if (period != "exponential") "infectious_shape",
+    chains = c(beta = "beta", labelled_period_chains(period)),
+    rate_name = family$rate,
+    prior_names = c("infection_rate", period_parameter_names(period)),
+    init_names = c("infection_rate", period_parameter_names(period),
                    "infection_times"),
-    mean_period = base$mean_period
+    mean_period = family$mean_period
   )
 }
 
 # The priors (see R/priors.R), natively in the order beta, rate, shape:
 # two constants and a scale code each.
-labelled_priors <- function(layout, priors) {
-  set <- resolve_labelled_priors(priors, labelled_prior_slots(layout$period))
+labelled_priors <- function(period, priors) {
+  set <- resolve_labelled_priors(priors, labelled_prior_slots(period))
   native <- native_prior_constants(set, c("beta", "rate", "shape"))
   list(priors = user_priors(set), set = set, native = native$constants,
        kinds = native$kinds)
@@ -118,40 +111,23 @@ infector_moves_option <- function() {
   x
 }
 
-labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
-                             run, priors, init, infected_before,
-                             update_infection_times, keep_times,
-                             move_fraction, seed, chains) {
-  if (shape_sampler != "slice") {
-    stop_arg("shape_sampler", "\"", shape_sampler, "\" is available with ",
-             "engine = \"ordered\" only")
-  }
-  if (!is.null(infected_before)) {
-    stop_arg("infected_before", "applies to engine = \"ordered\" only: the ",
-             "labelled engine needs no bounds")
-  }
-  # A labelled run keeps floor((iterations - burn_in) / thin) draws.
-  if (run$thin > run$iterations - run$burn_in) {
-    stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",
-             "`burn_in` (", run$iterations - run$burn_in, ") so that some ",
-             "draws are kept")
-  }
+labelled_sir_fit <- function(model) {
+  data <- model$data
+  susceptibles <- model$susceptibles
+  period <- model$period
+  run <- model$run
+  init <- model$init
+  chains <- model$chains
+  keep_times <- model$keep_times
+  move_fraction <- model$move_fraction
+  update_infection_times <- model$update_infection_times
   layout <- labelled_layout(period)
-  checked <- labelled_priors(layout, priors)
-  keep_times <- resolve_keep_times(keep_times, length(data$sorted), run,
-                                   chains)
-  check_run_memory(run, chains, length(data$sorted), 1, keep_times)
-  move_fraction <- check_move_fraction(move_fraction)
+  checked <- model$priors
 
   origin <- data$sorted[1]
   shifted <- data$sorted - origin
   n <- length(shifted)
   population <- susceptibles + 1
-  if (population < n) {
-    stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
-             n - 1, " infections after the first that the removal times ",
-             "imply")
-  }
   warn_uninformative_data(shifted, susceptibles)
   # The given starting values of each chain: one `init` for all chains,
   # or one per chain (as a fit's `final_state` holds them).
@@ -201,7 +177,7 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
     }
     setup <- list(model = "SIR", removals = as.double(shifted),
                   population = as.double(population),
-                  model_list = list(period = labelled_period_code[[period]],
+                  model_list = list(period = model$family$code,
                                     priors = as.double(checked$native),
                                     priorKinds = checked$kinds),
                   options = list(moveFraction = move_fraction,
@@ -224,7 +200,7 @@ labelled_sir_fit <- function(data, susceptibles, period, shape_sampler,
                 origin = origin, priors = checked$priors,
                 prior_set = checked$set,
                 keep_times = keep_times)
-  fit <- sample_chains(runner, chains, seed, run, data)
+  fit <- sample_chains(runner, chains, model$seed, run, data)
   fit$continuation <- list(build = "labelled_sir_chain_fit", args = build,
                            keep_times = keep_times, data = data)
   fit

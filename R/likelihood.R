@@ -75,7 +75,7 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
     }
     return(labelled_terms(h$infection, h$removal, susceptibles + 1,
                           c(beta, gamma, shape),
-                          labelled_period_code[[period]])$log_likelihood)
+                          period_family(period)$code)$log_likelihood)
   }
   parameters <- layout$likelihood_parameters(beta, gamma, shape)
   if (impossible_history(h, susceptibles)) return(-Inf)

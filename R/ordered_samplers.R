@@ -20,7 +20,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       name = "expMH_SIR",
       model = "SIR",
       period = "exponential",
-      chains = c(beta = "infRateSIR", gamma = "remRateSIR"),
+      chains = ordered_chain_keys("SIR", "exponential"),
       priors = list(
         infection_rate = prior_pair("infectionRate", c(0.001, 0.001)),
         removal_rate = prior_pair("removalRate", c(0.001, 0.001)),
@@ -31,7 +31,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
                                    function(mean_d, values) 1 / mean_d)
       ),
       check = function(priors, init, shifted, update) invisible(),
-      mean_period = function(draws) 1 / draws[, "gamma"],
+      mean_period = period_family("exponential")$mean_period,
       likelihood = function(p, i, r, m, ni, nr, logLikelihood, t, c, s, n) {
         pointer_call("expLkhood_SIR", p, i, r, m, ni, nr,
                      logLikelihood = logLikelihood, t, c, s, n)
@@ -45,8 +45,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       name = "gammaMH_SIR",
       model = "SIR",
       period = "gamma",
-      chains = c(beta = "infRateSIR", theta = "infScaleSIR",
-                 shape = "infShapeSIR"),
+      chains = ordered_chain_keys("SIR", period),
       priors = gamma_period_priors(),
       init = gamma_period_init(),
       check = function(priors, init, shifted, update) {
@@ -69,8 +68,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
       name = "weibullMH_SIR",
       model = "SIR",
       period = "weibull",
-      chains = c(beta = "infRateSIR", theta = "infScaleSIR",
-                 shape = "infShapeSIR"),
+      chains = ordered_chain_keys("SIR", period),
       priors = weibull_period_priors(),
       init = weibull_period_init(),
       check = function(priors, init, shifted, update) {
@@ -115,8 +113,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
         .Call(C_expMH_SEIR, m, r, s, p, i, n, b, t, k)
       },
       name = "expMH_SEIR",
-      chains = c(beta = "infRateSEIR", delta = "latRateSEIR",
-                 gamma = "remRateSEIR"),
+      chains = ordered_chain_keys("SEIR", "exponential", latent_rate = TRUE),
       prior_keys = c(infection_rate = "infectionRate",
                      latent_rate = "latencyRate",
                      removal_rate = "removalRate", theta = "theta")
@@ -126,7 +123,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
         .Call(C_expMH_fSEIR, m, r, s, p, i, n, b, t, k)
       },
       name = "expMH_fSEIR",
-      chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
+      chains = ordered_chain_keys("SEIR", "exponential"),
       prior_keys = c(infection_rate = "infectionRate",
                      removal_rate = "removalRate", theta = "theta")
     ),
@@ -135,7 +132,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
         .Call(C_expMH_vSEIR, m, r, s, p, i, n, b, t, k)
       },
       name = "expMH_vSEIR",
-      chains = c(beta = "infRateSEIR", gamma = "remRateSEIR"),
+      chains = ordered_chain_keys("SEIR", "exponential"),
       prior_keys = c(infection_rate = "infectionRate",
                      removal_rate = "removalRate", theta = "theta")
     ),
@@ -144,8 +141,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
         .Call(C_gammaMH_fSEIR, m, r, s, p, i, n, b, t, k)
       },
       name = "gammaMH_fSEIR",
-      chains = c(beta = "infRateSEIR", theta = "infScaleSEIR",
-                 shape = "infShapeSEIR"),
+      chains = ordered_chain_keys("SEIR", period),
       period = "gamma",
       priors = gamma_period_priors(),
       init = gamma_period_init(),
@@ -157,8 +153,7 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
         .Call(C_weibullMH_fSEIR, m, r, s, p, i, n, b, t, k)
       },
       name = "weibullMH_fSEIR",
-      chains = c(beta = "infRateSEIR", theta = "infScaleSEIR",
-                 shape = "infShapeSEIR"),
+      chains = ordered_chain_keys("SEIR", period),
       period = "weibull",
       priors = weibull_period_priors(),
       init = weibull_period_init(),
@@ -173,6 +168,17 @@ sampler_layout <- function(model, period, shape_sampler = "slice") {
                "and Weibull periods only, not to ", period, " periods")
     }
   )
+}
+
+# The native names of an ordered sampler's chains, under the names of the
+# fit's chains (see period_families).
+ordered_chain_keys <- function(model, period, latent_rate = FALSE) {
+  keys <- c("infRate", if (latent_rate) "latRate",
+            if (is.null(period_family(period)$shape)) "remRate" else
+              c("infScale", "infShape"))
+  stats::setNames(paste0(keys, model),
+                  c("beta", if (latent_rate) "delta",
+                    period_family(period)$chains))
 }
 
 # The twin of a slice-sampling layout whose shape is drawn by adaptive
@@ -229,13 +235,6 @@ weibull_period_init <- function() {
   )
 }
 
-gamma_mean_period <- function(draws) draws[, "shape"] / draws[, "theta"]
-
-weibull_mean_period <- function(draws) {
-  a <- draws[, "shape"]
-  gamma(1 + 1 / a) * draws[, "theta"]^(-1 / a)
-}
-
 # The gamma samplers' direct draw of the first case's time has shape
 # a + a_0 - 1, which must be positive for every shape the slice sampler
 # visits.
@@ -289,7 +288,7 @@ layout_start_values <- function(layout, init, mean_d) {
 seir_layout <- function(routine, name, chains, prior_keys = NULL,
                         period = "exponential", priors = NULL, init = NULL,
                         check = function(priors, update) invisible(),
-                        mean_period = function(draws) 1 / draws[, "gamma"]) {
+                        mean_period = period_family(period)$mean_period) {
   list(routine = routine, name = name, model = "SEIR", period = period,
        chains = chains, prior_keys = prior_keys, priors = priors,
        init = init, check = check, mean_period = mean_period)

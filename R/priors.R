@@ -165,16 +165,15 @@ labelled_prior_slots <- function(period, latent_family = NULL,
                                  "latent periods' coefficient of variation")
     }
   }
-  if (period == "exponential") {
-    slots$rate <- slot("removal_rate", "infectious_mean", "inverse_gamma",
-                       mean_default, "gamma", "mean infectious period")
-  } else {
-    slots$rate <- slot("infectious_scale", "infectious_mean",
-                       "inverse_gamma", mean_default, "theta",
-                       if (period == "gamma") "mean infectious period" else
-                         "mean infectious period (its shape-th power)")
-    slots$shape <- slot("infectious_shape", "infectious_cv", "lognormal",
-                        cv_default, "shape",
+  family <- period_family(period)
+  slots$rate <- slot(family$rate, "infectious_mean", "inverse_gamma",
+                     mean_default, family$chains[1],
+                     if (period == "weibull")
+                       "mean infectious period (its shape-th power)" else
+                       "mean infectious period")
+  if (!is.null(family$shape)) {
+    slots$shape <- slot(family$shape, "infectious_cv", "lognormal",
+                        cv_default, family$chains[2],
                         "infectious periods' coefficient of variation")
   }
   slots
