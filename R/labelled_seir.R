@@ -13,6 +13,7 @@ labelled_seir_mcmc <- function(model) {
   chains <- model$chains
   keep_times <- model$keep_times
   move_fraction <- model$move_fraction
+  verbose <- model$verbose
   seed <- model$seed
   warn_uninformative_data(data$sorted, susceptibles)
   priors <- model$priors
@@ -57,11 +58,14 @@ labelled_seir_mcmc <- function(model) {
     chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
                    setup$model_list, state, setup$options)
     setup$times <- list(origin = origin, order = data$order)
+    if (verbose) progress <- verbose_progress(progress, run$iterations)
     native <- run_labelled_chain(chain, run, keep_times, progress,
                                  times = setup$times)
     native$setup <- setup
     native$done <- run$iterations
-    do.call(labelled_seir_fit, c(list(native, run), build))
+    fit <- do.call(labelled_seir_fit, c(list(native, run), build))
+    if (verbose) print_mean_times(fit)
+    fit
   }
   build <- list(model = model, removals = data$sorted,
                 susceptibles = susceptibles, origin = origin, latent = latent,

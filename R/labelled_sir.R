@@ -120,6 +120,7 @@ labelled_sir_fit <- function(model) {
   chains <- model$chains
   keep_times <- model$keep_times
   move_fraction <- model$move_fraction
+  verbose <- model$verbose
   update_infection_times <- model$update_infection_times
   layout <- labelled_layout(period)
   checked <- model$priors
@@ -190,11 +191,14 @@ labelled_sir_fit <- function(model) {
                         rate = rate, shape = shape),
                    setup$options)
     setup$times <- list(origin = origin, order = data$order)
+    if (verbose) progress <- verbose_progress(progress, run$iterations)
     native <- run_labelled_chain(chain, run, keep_times, progress,
                                  times = setup$times)
     native$setup <- setup
     native$done <- run$iterations
-    do.call(labelled_sir_chain_fit, c(list(native, run), build))
+    fit <- do.call(labelled_sir_chain_fit, c(list(native, run), build))
+    if (verbose) print_mean_times(fit)
+    fit
   }
   build <- list(layout = layout, data = data, susceptibles = susceptibles,
                 origin = origin, priors = checked$priors,

@@ -56,7 +56,7 @@
 #' `expMH_SEIR`, `expMH_fSEIR`, `expMH_vSEIR`, `gammaMH_fSEIR`,
 #' `weibullMH_fSEIR`), with the times of the cases kept in the order of
 #' their removals. Gamma and Weibull periods need `latent_fixed(m)` there,
-#' and the default run is 20000 iterations, 2000 of burn-in, thin 1. In a
+#' and the default run is 100000 iterations, 10000 of burn-in, thin 10. In a
 #' simulation-based calibration on outbreaks of 10-80 cases
 #' (`tools/studies/calibrate.R`), its 90% intervals covered \eqn{\beta}{beta} and
 #' \eqn{\gamma}{gamma} only 71-87% of the time with exponential periods
@@ -234,10 +234,13 @@
 #'   `TRUE` with exponential periods and `FALSE` with gamma and Weibull
 #'   periods (see the section on the first case). Must be `TRUE` when the
 #'   latent rate is estimated and `FALSE` with Weibull periods.
-#' @param verbose If `TRUE`, print progress marks and a final table of mean
-#'   infection and latency times (in shifted time).
-#'   `infectious_period`, `min_latent_period`, `earliest_infection`,
-#'   `update_first` and `verbose` apply to the ordered engine only.
+#' @param verbose If `TRUE`, print progress marks while each chain runs
+#'   and, when it ends, a table of the cases' mean infection times and
+#'   ends of latency, as for [sir_mcmc()].
+#'   `infectious_period`, `min_latent_period`, `earliest_infection` and
+#'   `update_first` apply to the ordered engine only; given to the
+#'   labelled engine with other than their default values, they are
+#'   errors.
 #' @param keep_times If `TRUE` (labelled engine), keep the infection times
 #'   and ends of latency of every kept draw in `infection_draws` and
 #'   `latency_draws`, matrices draws x cases (chains one after the other,

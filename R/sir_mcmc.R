@@ -197,9 +197,14 @@
 #'   see the section on default bounds. Ordered engine only.
 #' @param update_infection_times If `FALSE`, the infection times stay at
 #'   their starting values and only the rates are sampled.
-#' @param verbose If `TRUE`, print progress marks and a final table of mean
-#'   infection times (in shifted time). Ordered engine only; labelled runs
-#'   print nothing.
+#' @param verbose If `TRUE`, print progress marks while each chain runs
+#'   (a dot every hundredth of its iterations, the count every tenth) and,
+#'   when it ends, a table of the cases' mean infection times beside their
+#'   removal times, one row per case in the order of the removals,
+#'   numbered from 0. The ordered samplers print the times shifted so that
+#'   the first removal is at 0; the labelled engine in the removals' own
+#'   time (days for dates). In parallel backends the output of each chain
+#'   appears when the chain ends.
 #' @param seed `NULL` (the default) or a single whole number that fixes
 #'   the run: the same `seed` gives the same draws, on any backend. With one
 #'   chain it calls `set.seed(seed)` and `arms_seed(seed)` just before the

@@ -23,8 +23,8 @@ seir_mcmc(
   seed = NULL,
   chains = 4,
   keep_times = NULL,
-  removal_column = "removal",
-  ...
+  move_fraction = 1,
+  removal_column = "removal"
 )
 }
 \arguments{
@@ -143,10 +143,13 @@ with a known mean its times stay at their starting values. By default
 periods (see the section on the first case). Must be \code{TRUE} when the
 latent rate is estimated and \code{FALSE} with Weibull periods.}
 
-\item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
-infection and latency times (in shifted time).
-\code{infectious_period}, \code{min_latent_period}, \code{earliest_infection},
-\code{update_first} and \code{verbose} apply to the ordered engine only.}
+\item{verbose}{If \code{TRUE}, print progress marks while each chain runs
+and, when it ends, a table of the cases' mean infection times and
+ends of latency, as for \code{\link[=sir_mcmc]{sir_mcmc()}}.
+\code{infectious_period}, \code{min_latent_period}, \code{earliest_infection} and
+\code{update_first} apply to the ordered engine only; given to the
+labelled engine with other than their default values, they are
+errors.}
 
 \item{seed}{\code{NULL} (the default) or a single whole number that fixes
 the run: the same \code{seed} gives the same draws, on any backend. With one
@@ -172,11 +175,12 @@ case and kept draw), and otherwise those of every k-th kept draw, k
 the smallest that stays within 50 MB (\code{fit$times_every} is k), saying
 so in a message.}
 
+\item{move_fraction}{Fraction of the cases whose infection time the
+labelled engine proposes to move in each iteration: 1 (the default)
+moves every case in turn, less moves that many cases chosen at random.}
+
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}
-
-\item{...}{Options of the labelled engine: \code{move_fraction}, the fraction
-of the cases moved in each sweep (see \code{\link[=sir_mcmc]{sir_mcmc()}}).}
 }
 \value{
 An object of class \code{contagium_fit} (see \code{\link[=sir_mcmc]{sir_mcmc()}}): the
@@ -248,7 +252,7 @@ sample sizes in \link[=summary.contagium_fit]{summary()}.
 \code{expMH_SEIR}, \code{expMH_fSEIR}, \code{expMH_vSEIR}, \code{gammaMH_fSEIR},
 \code{weibullMH_fSEIR}), with the times of the cases kept in the order of
 their removals. Gamma and Weibull periods need \code{latent_fixed(m)} there,
-and the default run is 20000 iterations, 2000 of burn-in, thin 1. In a
+and the default run is 100000 iterations, 10000 of burn-in, thin 10. In a
 simulation-based calibration on outbreaks of 10-80 cases
 (\code{tools/studies/calibrate.R}), its 90\% intervals covered \eqn{\beta}{beta} and
 \eqn{\gamma}{gamma} only 71-87\% of the time with exponential periods

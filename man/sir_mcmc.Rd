@@ -119,9 +119,14 @@ see the section on default bounds. Ordered engine only.}
 \item{update_infection_times}{If \code{FALSE}, the infection times stay at
 their starting values and only the rates are sampled.}
 
-\item{verbose}{If \code{TRUE}, print progress marks and a final table of mean
-infection times (in shifted time). Ordered engine only; labelled runs
-print nothing.}
+\item{verbose}{If \code{TRUE}, print progress marks while each chain runs
+(a dot every hundredth of its iterations, the count every tenth) and,
+when it ends, a table of the cases' mean infection times beside their
+removal times, one row per case in the order of the removals,
+numbered from 0. The ordered samplers print the times shifted so that
+the first removal is at 0; the labelled engine in the removals' own
+time (days for dates). In parallel backends the output of each chain
+appears when the chain ends.}
 
 \item{seed}{\code{NULL} (the default) or a single whole number that fixes
 the run: the same \code{seed} gives the same draws, on any backend. With one
