@@ -9,6 +9,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "likelihood_parameters.h"
 #include "seir_terms.h"
 #include "timeline.h"
 
@@ -99,39 +100,32 @@ extern "C" void expLkhoodMH_SEIR(double *rates, double *infectionTimes,
 }
 
 /* With every latent period of the same length the ends of latency carry no
- * information, so they add no event term. */
-extern "C" void expLkhoodMH_fSEIR(double *rates, double *infectionTimes,
-                                  double *latencyTimes, double *removalTimes,
-                                  int *initialSusceptibles, int *n, int *nR,
-                                  double *infectionPressure,
-                                  double *infectiousPeriodSum,
-                                  double *logLikelihood, double *eventTimes,
-                                  int *eventCodes, int *susceptibleCounts,
-                                  int *exposedCounts, int *infectiveCounts)
+ * information, so they add no event term (withLatencyEnds 0, fSEIR); with
+ * exponential latent periods of known mean they do (vSEIR). */
+static void known_latent_loglik(int withLatencyEnds,
+                                SEIR_LIKELIHOOD_PARAMETERS)
 {
     double latentSum;
-    *logLikelihood = seir_loglik(rates, infectionTimes, latencyTimes,
+    *logLikelihood = seir_loglik(parameters, infectionTimes, latencyTimes,
                                  removalTimes, *initialSusceptibles, *n, *nR,
-                                 *n, 0, infectionPressure, &latentSum,
-                                 infectiousPeriodSum, eventTimes, eventCodes,
-                                 susceptibleCounts, exposedCounts,
+                                 *n, withLatencyEnds, infectionPressure,
+                                 &latentSum, periodStatistic, eventTimes,
+                                 eventCodes, susceptibleCounts, exposedCounts,
                                  infectiveCounts);
 }
 
-extern "C" void expLkhoodMH_vSEIR(double *rates, double *infectionTimes,
-                                  double *latencyTimes, double *removalTimes,
-                                  int *initialSusceptibles, int *n, int *nR,
-                                  double *infectionPressure,
-                                  double *infectiousPeriodSum,
-                                  double *logLikelihood, double *eventTimes,
-                                  int *eventCodes, int *susceptibleCounts,
-                                  int *exposedCounts, int *infectiveCounts)
+extern "C" void expLkhoodMH_fSEIR(SEIR_LIKELIHOOD_PARAMETERS)
 {
-    double latentSum;
-    *logLikelihood = seir_loglik(rates, infectionTimes, latencyTimes,
-                                 removalTimes, *initialSusceptibles, *n, *nR,
-                                 *n, 1, infectionPressure, &latentSum,
-                                 infectiousPeriodSum, eventTimes, eventCodes,
-                                 susceptibleCounts, exposedCounts,
-                                 infectiveCounts);
+    known_latent_loglik(0, parameters, infectionTimes, latencyTimes,
+        removalTimes, initialSusceptibles, n, nR, infectionPressure,
+        periodStatistic, logLikelihood, eventTimes, eventCodes,
+        susceptibleCounts, exposedCounts, infectiveCounts);
+}
+
+extern "C" void expLkhoodMH_vSEIR(SEIR_LIKELIHOOD_PARAMETERS)
+{
+    known_latent_loglik(1, parameters, infectionTimes, latencyTimes,
+        removalTimes, initialSusceptibles, n, nR, infectionPressure,
+        periodStatistic, logLikelihood, eventTimes, eventCodes,
+        susceptibleCounts, exposedCounts, infectiveCounts);
 }

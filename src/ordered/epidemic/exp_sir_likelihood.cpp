@@ -1,45 +1,27 @@
 /*
  * Markov SIR log-likelihood of a complete history: infections at rate
- * beta S I, exponential infectious periods with rate gamma.
+ * beta S I, exponential infectious periods with rate gamma; parameters =
+ * (beta, gamma).
  */
 #include <Rinternals.h>
 #include <Rmath.h>
 
 #include "contagium.h"
-#include "timeline.h"
+#include "likelihood_parameters.h"
+#include "period_terms.h"
 
-extern "C" void expLkhoodMH_SIR(double *rates, double *infectionTimes,
-                                double *removalTimes, int *initialSusceptibles,
-                                int *nI, int *nR, double *infectionPressure,
-                                double *infectiousPeriodSum,
-                                double *logLikelihood, double *eventTimes,
-                                int *eventCodes, int *susceptibleCounts,
-                                int *infectiveCounts)
+extern "C" void expLkhoodMH_SIR(SIR_LIKELIHOOD_PARAMETERS)
 {
-    int K = sir_timeline(infectionTimes, removalTimes, *initialSusceptibles,
-                         *nI, *nR, eventTimes, eventCodes, susceptibleCounts,
-                         infectiveCounts);
-    double infection = sir_event_terms(eventTimes, eventCodes,
-                                       susceptibleCounts, infectiveCounts, K,
-                                       rates[0], infectionPressure);
-    double periods = 0.0, scale = 1 / rates[1];
-    *infectiousPeriodSum = 0.0;
-    for (int k = 0; k < *nR; k++) {
-        double d = removalTimes[k] - infectionTimes[k];
-        periods += Rf_dexp(d, scale, 1);
-        *infectiousPeriodSum += d;
-    }
-    *logLikelihood = infection + periods;
+    sir_period_loglik(exponential_term, parameters[0], parameters[1], 1.0,
+                      infectionTimes, removalTimes, *initialSusceptibles, *nI,
+                      *nR, infectionPressure, periodStatistic, logLikelihood,
+                      eventTimes, eventCodes, susceptibleCounts,
+                      infectiveCounts);
 }
 
-extern "C" void expLkhood_SIR(double *rates, double *infectionTimes,
-                              double *removalTimes, int *initialSusceptibles,
-                              int *nI, int *nR, double *logLikelihood,
-                              double *eventTimes, int *eventCodes,
-                              int *susceptibleCounts, int *infectiveCounts)
+extern "C" void expLkhood_SIR(SIR_SCORE_PARAMETERS)
 {
-    double pressure, periodSum;
-    expLkhoodMH_SIR(rates, infectionTimes, removalTimes, initialSusceptibles,
-                    nI, nR, &pressure, &periodSum, logLikelihood, eventTimes,
-                    eventCodes, susceptibleCounts, infectiveCounts);
+    sir_score(expLkhoodMH_SIR, parameters, infectionTimes, removalTimes,
+              initialSusceptibles, nI, nR, logLikelihood, eventTimes,
+              eventCodes, susceptibleCounts, infectiveCounts);
 }

@@ -9,26 +9,10 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "likelihood_parameters.h"
+#include "period_terms.h"
 #include "seir_terms.h"
 #include "timeline.h"
-#include "weibull_density.h"
-
-typedef double (*PeriodTerm)(double d, double lambda, double alpha,
-                             double *statistic);
-
-static double gamma_term(double d, double lambda, double alpha,
-                         double *statistic)
-{
-    *statistic = d;
-    return Rf_dgamma(d, alpha, 1 / lambda, 1);
-}
-
-static double weibull_term(double d, double lambda, double alpha,
-                           double *statistic)
-{
-    *statistic = R_pow(d, alpha);
-    return weibull_log_density(d, alpha, lambda);
-}
 
 static void fseir_period_loglik(PeriodTerm term, const double *par,
                                 const double *inf, const double *lat,
@@ -50,18 +34,7 @@ static void fseir_period_loglik(PeriodTerm term, const double *par,
     *logLikelihood = (events + latent) + infectious;
 }
 
-extern "C" void gammaLikelihood_fSEIR(double *parameters,
-                                      double *infectionTimes,
-                                      double *latencyTimes,
-                                      double *removalTimes,
-                                      int *initialSusceptibles, int *n,
-                                      int *nR, double *infectionPressure,
-                                      double *periodStatistic,
-                                      double *logLikelihood,
-                                      double *eventTimes, int *eventCodes,
-                                      int *susceptibleCounts,
-                                      int *exposedCounts,
-                                      int *infectiveCounts)
+extern "C" void gammaLikelihood_fSEIR(SEIR_LIKELIHOOD_PARAMETERS)
 {
     fseir_period_loglik(gamma_term, parameters, infectionTimes, latencyTimes,
                         removalTimes, *initialSusceptibles, *n, *nR,
@@ -70,18 +43,7 @@ extern "C" void gammaLikelihood_fSEIR(double *parameters,
                         exposedCounts, infectiveCounts);
 }
 
-extern "C" void weibullLikelihood_fSEIR(double *parameters,
-                                        double *infectionTimes,
-                                        double *latencyTimes,
-                                        double *removalTimes,
-                                        int *initialSusceptibles, int *n,
-                                        int *nR, double *infectionPressure,
-                                        double *periodStatistic,
-                                        double *logLikelihood,
-                                        double *eventTimes, int *eventCodes,
-                                        int *susceptibleCounts,
-                                        int *exposedCounts,
-                                        int *infectiveCounts)
+extern "C" void weibullLikelihood_fSEIR(SEIR_LIKELIHOOD_PARAMETERS)
 {
     fseir_period_loglik(weibull_term, parameters, infectionTimes,
                         latencyTimes, removalTimes, *initialSusceptibles, *n,

@@ -1,7 +1,7 @@
 /*
  * Markov SIR log-likelihoods in which one rate is a two-component mixture:
  * infRateMixLkhood_SIR mixes the infection rate, remRateMixLkhood_SIR the
- * removal rate. mixParams = (w, beta1, beta2, gamma) for the first and
+ * removal rate. parameters = (w, beta1, beta2, gamma) for the first and
  * (w, beta, gamma1, gamma2) for the second.
  *
  * The mixture terms are summed on the log scale, log(w e^p + (1 - w) e^q),
@@ -15,6 +15,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "likelihood_parameters.h"
 #include "timeline.h"
 
 /* log(w exp(p) + (1 - w) exp(q)) for 0 <= w <= 1; a weight of 1 or 0
@@ -30,16 +31,10 @@ static double log_mixture(double w, double p, double q)
     return top + log(exp(lp - top) + exp(lq - top));
 }
 
-extern "C" void infRateMixLkhood_SIR(double *mixParams, double *infectionTimes,
-                                     double *removalTimes,
-                                     int *initialSusceptibles, int *nI,
-                                     int *nR, double *logLikelihood,
-                                     double *eventTimes, int *eventCodes,
-                                     int *susceptibleCounts,
-                                     int *infectiveCounts)
+extern "C" void infRateMixLkhood_SIR(SIR_SCORE_PARAMETERS)
 {
-    const double w = mixParams[0], beta1 = mixParams[1],
-                 beta2 = mixParams[2], gamma = mixParams[3];
+    const double w = parameters[0], beta1 = parameters[1],
+                 beta2 = parameters[2], gamma = parameters[3];
     const double *t = eventTimes;
     const int *c = eventCodes, *S = susceptibleCounts, *I = infectiveCounts;
     int K = sir_timeline(infectionTimes, removalTimes, *initialSusceptibles,
@@ -86,16 +81,10 @@ extern "C" void infRateMixLkhood_SIR(double *mixParams, double *infectionTimes,
     *logLikelihood = (removalSum + mixtureSum) + periods;
 }
 
-extern "C" void remRateMixLkhood_SIR(double *mixParams, double *infectionTimes,
-                                     double *removalTimes,
-                                     int *initialSusceptibles, int *nI,
-                                     int *nR, double *logLikelihood,
-                                     double *eventTimes, int *eventCodes,
-                                     int *susceptibleCounts,
-                                     int *infectiveCounts)
+extern "C" void remRateMixLkhood_SIR(SIR_SCORE_PARAMETERS)
 {
-    const double w = mixParams[0], beta = mixParams[1],
-                 gamma1 = mixParams[2], gamma2 = mixParams[3];
+    const double w = parameters[0], beta = parameters[1],
+                 gamma1 = parameters[2], gamma2 = parameters[3];
     const double *t = eventTimes;
     const int *c = eventCodes, *S = susceptibleCounts, *I = infectiveCounts;
     int K = sir_timeline(infectionTimes, removalTimes, *initialSusceptibles,
