@@ -307,7 +307,7 @@ static SEXP protect_new(SamplerFrame *f, SEXPTYPE type, R_xlen_t length)
     return x;
 }
 
-double *frame_chain(SamplerFrame *f, SEXP *holder)
+static double *frame_chain(SamplerFrame *f, SEXP *holder)
 {
     /* NA marks the slots that no kept iteration reaches (sampleSize above
      * the number of kept iterations, or no kept iteration at all). */
@@ -315,6 +315,18 @@ double *frame_chain(SamplerFrame *f, SEXP *holder)
     double *slots = REAL(*holder);
     for (int k = 0; k < f->sampleSize; k++) slots[k] = NA_REAL;
     return slots;
+}
+
+void frame_chains(SamplerFrame *f, int count, FrameChains *chains)
+{
+    chains->count = count;
+    for (int k = 0; k < count; k++)
+        chains->slots[k] = frame_chain(f, &chains->holders[k]);
+}
+
+void frame_record(const FrameChains *chains, int slot, const double *values)
+{
+    for (int k = 0; k < chains->count; k++) chains->slots[k][slot] = values[k];
 }
 
 double *frame_reals(SamplerFrame *f, R_xlen_t length, SEXP *holder)
@@ -405,6 +417,21 @@ void frame_table_seir(const SamplerFrame *f, const double *first,
                 f->removalTimes[j]);
 }
 
+void frame_close_sir(const SamplerFrame *f, double *sumInf)
+{
+    frame_end_rng(f);
+    frame_average(f, sumInf);
+    frame_table_sir(f, sumInf);
+}
+
+void frame_close_seir(const SamplerFrame *f, double *sumInf, double *sumLat)
+{
+    frame_end_rng(f);
+    frame_average(f, sumInf);
+    frame_average(f, sumLat);
+    frame_table_seir(f, sumInf, sumLat);
+}
+
 SEXP frame_result(SamplerFrame *f, int m, const char *const *names,
                   const SEXP *elements, const int *accepted, int nAccepted)
 {
@@ -420,4 +447,15 @@ SEXP frame_result(SamplerFrame *f, int m, const char *const *names,
     UNPROTECT(f->nProtected);
     f->nProtected = 0;
     return result;
+}
+
+SEXP frame_chains_result(SamplerFrame *f, const FrameChains *chains,
+                         const char *const *names, const SEXP *extra,
+                         int nExtra, const int *accepted, int nAccepted)
+{
+    SEXP elements[FRAME_MAX_CHAINS + 2];
+    int m = 0;
+    for (int k = 0; k < chains->count; k++) elements[m++] = chains->holders[k];
+    for (int k = 0; k < nExtra; k++) elements[m++] = extra[k];
+    return frame_result(f, m + 1, names, elements, accepted, nAccepted);
 }

@@ -121,10 +121,19 @@ const double *frame_values(const SamplerFrame *f, FrameList list,
 double *frame_copy(SamplerFrame *f, FrameList list, const char *key,
                    double shift);
 
-/* Protected storage: a real chain of sampleSize slots, real or integer
- * vectors of a given length (zeroed), and the timeline scratch for
- * `events` events. */
-double *frame_chain(SamplerFrame *f, SEXP *holder);
+/* The chains a sampler records, one real vector of sampleSize slots each:
+ * the log-likelihood first, then the parameters in the order of the
+ * result's names. */
+enum { FRAME_MAX_CHAINS = 4 };
+typedef struct {
+    int count;
+    SEXP holders[FRAME_MAX_CHAINS];
+    double *slots[FRAME_MAX_CHAINS];
+} FrameChains;
+
+/* Protected storage: `count` chains, real or integer vectors of a given
+ * length (zeroed), and the timeline scratch for `events` events. */
+void frame_chains(SamplerFrame *f, int count, FrameChains *chains);
 double *frame_reals(SamplerFrame *f, R_xlen_t length, SEXP *holder);
 int *frame_integers(SamplerFrame *f, R_xlen_t length, SEXP *holder);
 void frame_timeline(SamplerFrame *f, int events, int withExposed,
@@ -139,6 +148,9 @@ void frame_start_rng(const SamplerFrame *f);
  * largest run length an int can hold. */
 int frame_iteration_done(const SamplerFrame *f, long long i);
 
+/* values[k] into slot `slot` of chain k, for each of the chains. */
+void frame_record(const FrameChains *chains, int slot, const double *values);
+
 void frame_accumulate(const SamplerFrame *f, double *sum, const double *x);
 
 /* Closing steps, in this order: write R's random state back, turn running
@@ -148,11 +160,20 @@ void frame_average(const SamplerFrame *f, double *sum);
 void frame_table_sir(const SamplerFrame *f, const double *meanInfection);
 void frame_table_seir(const SamplerFrame *f, const double *first,
                       const double *second);
+/* The first three steps at once, for samplers that keep the sums of the
+ * infection times (SIR) or of the infection and latency times (SEIR). */
+void frame_close_sir(const SamplerFrame *f, double *sumInf);
+void frame_close_seir(const SamplerFrame *f, double *sumInf, double *sumLat);
 
 /* The named result list: elements[0 .. m-2] under names[0 .. m-2] followed
  * by "acceptanceRate", an integer vector of the nAccepted counts. Releases
  * every protection taken through the frame. */
 SEXP frame_result(SamplerFrame *f, int m, const char *const *names,
                   const SEXP *elements, const int *accepted, int nAccepted);
+/* The same with the chains as the first elements and the nExtra vectors
+ * of `extra` after them. */
+SEXP frame_chains_result(SamplerFrame *f, const FrameChains *chains,
+                         const char *const *names, const SEXP *extra,
+                         int nExtra, const int *accepted, int nAccepted);
 
 #endif

@@ -30,11 +30,8 @@ extern "C" SEXP expMH_SEIR(SAMPLER_ARGS)
     seir_read_limits(&f, &lim);
     int n = f.n;
 
-    SEXP logLikChain, betaChain, deltaChain, gammaChain;
-    double *logLik = frame_chain(&f, &logLikChain);
-    double *betas = frame_chain(&f, &betaChain);
-    double *deltas = frame_chain(&f, &deltaChain);
-    double *gammas = frame_chain(&f, &gammaChain);
+    ExpSeirChains out;  /* log-likelihood, beta, delta, gamma */
+    frame_chains(&f, 4, &out.chains);
     double *rates = frame_reals(&f, 3, NULL);
     double *J = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
     double *propJ = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes",
@@ -58,7 +55,8 @@ extern "C" SEXP expMH_SEIR(SAMPLER_ARGS)
 
     SeirModel model = {SEIR_EXPONENTIAL, 1, expLkhoodMH_SEIR, NULL};
     ExpSeirMoves moves = {1, 1, 0, 0.0, &lim, NULL};
-    ExpSeirChains out = {logLik, betas, deltas, gammas, sumJ, sumM};
+    out.sumInf = sumJ;
+    out.sumLat = sumM;
     int accepted = exp_seir_run(&f, &moves, &model, &p, rates, J, M, propJ,
                                 propM, &tl, &out);
 
@@ -67,6 +65,5 @@ extern "C" SEXP expMH_SEIR(SAMPLER_ARGS)
         "logLikelihood", "infRateSEIR", "latRateSEIR", "remRateSEIR",
         "acceptanceRate"
     };
-    const SEXP elements[] = {logLikChain, betaChain, deltaChain, gammaChain};
-    return frame_result(&f, 5, names, elements, &accepted, 1);
+    return frame_chains_result(&f, &out.chains, names, NULL, 0, &accepted, 1);
 }

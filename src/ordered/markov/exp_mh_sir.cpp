@@ -28,10 +28,9 @@ extern "C" SEXP expMH_SIR(SAMPLER_ARGS)
         frame_fail(&f, "needs at least 2 removal times to update infection "
                    "times, got %d", n);
 
-    SEXP logLikChain, betaChain, gammaChain, meanTimes;
-    double *logLik = frame_chain(&f, &logLikChain);
-    double *betas = frame_chain(&f, &betaChain);
-    double *gammas = frame_chain(&f, &gammaChain);
+    FrameChains chains;  /* log-likelihood, beta, gamma */
+    frame_chains(&f, 3, &chains);
+    SEXP meanTimes;
     double *rates = frame_reals(&f, 2, NULL);
     double *A = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
     double *B = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
@@ -97,20 +96,17 @@ extern "C" SEXP expMH_SIR(SAMPLER_ARGS)
         l = sir_score(&model, rates, A, rem, m, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
-            logLik[slot] = l;
-            betas[slot] = beta;
-            gammas[slot] = gamma;
+            const double kept[] = {l, beta, gamma};
+            frame_record(&chains, slot, kept);
             frame_accumulate(&f, M, A);
         }
     }
 
-    frame_end_rng(&f);
-    frame_average(&f, M);
-    frame_table_sir(&f, M);
+    frame_close_sir(&f, M);
     static const char *const names[] = {
         "logLikelihood", "infRateSIR", "remRateSIR", "infectionTimes",
         "acceptanceRate"
     };
-    const SEXP elements[] = {logLikChain, betaChain, gammaChain, meanTimes};
-    return frame_result(&f, 5, names, elements, &accepted, 1);
+    return frame_chains_result(&f, &chains, names, &meanTimes, 1, &accepted,
+                               1);
 }

@@ -27,14 +27,12 @@ void exp_seir_read_rates(SamplerFrame *f, int latentEstimated, double m,
 
 void known_latent_open(SamplerFrame *f, double m, KnownLatentStore *st)
 {
-    double *logLik = frame_chain(f, &st->logLikChain);
-    double *betas = frame_chain(f, &st->betaChain);
-    double *gammas = frame_chain(f, &st->gammaChain);
+    frame_chains(f, 3, &st->out.chains);
     st->rates = frame_reals(f, 3, NULL);
     seir_times_from_latency(f, m, &st->times);
     frame_timeline(f, 3 * f->n, 1, &st->tl);
-    st->out = {logLik, betas, NULL, gammas, st->times.sumInf,
-               st->times.sumLat};
+    st->out.sumInf = st->times.sumInf;
+    st->out.sumLat = st->times.sumLat;
 }
 
 SEXP known_latent_result(SamplerFrame *f, const KnownLatentStore *st,
@@ -44,17 +42,14 @@ SEXP known_latent_result(SamplerFrame *f, const KnownLatentStore *st,
         "logLikelihood", "infRateSEIR", "remRateSEIR", "infectionTimes",
         "latencyTimes", "acceptanceRate"
     };
-    const SEXP elements[] = {st->logLikChain, st->betaChain, st->gammaChain,
-                             st->times.meanInf, st->times.meanLat};
-    return frame_result(f, 6, names, elements, &accepted, 1);
+    const SEXP means[] = {st->times.meanInf, st->times.meanLat};
+    return frame_chains_result(f, &st->out.chains, names, means, 2,
+                               &accepted, 1);
 }
 
 void exp_seir_close(SamplerFrame *f, const ExpSeirChains *out)
 {
-    frame_end_rng(f);
-    frame_average(f, out->sumInf);
-    frame_average(f, out->sumLat);
-    frame_table_seir(f, out->sumInf, out->sumLat);
+    frame_close_seir(f, out->sumInf, out->sumLat);
 }
 
 int exp_seir_run(SamplerFrame *f, const ExpSeirMoves *moves,
@@ -128,10 +123,11 @@ int exp_seir_run(SamplerFrame *f, const ExpSeirMoves *moves,
         l = seir_score(model, rates, inf, lat, rem, s, n, &scratch, &current);
         int slot = frame_iteration_done(f, i);
         if (slot >= 0) {
-            out->logLik[slot] = l;
-            out->betas[slot] = rates[0];
-            if (out->deltas) out->deltas[slot] = rates[1];
-            out->gammas[slot] = rates[2];
+            /* delta is kept only when it is estimated. */
+            const double withDelta[] = {l, rates[0], rates[1], rates[2]};
+            const double withoutDelta[] = {l, rates[0], rates[2]};
+            frame_record(&out->chains, slot,
+                         moves->latentEstimated ? withDelta : withoutDelta);
             frame_accumulate(f, out->sumInf, inf);
             frame_accumulate(f, out->sumLat, lat);
         }

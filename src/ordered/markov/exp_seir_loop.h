@@ -50,9 +50,11 @@ typedef struct {
     double betaPrior[2], latentPrior[2], gammaPrior[2], theta[2];
 } ExpSeirPriors;
 
-/* Where the kept iterations go; `deltas` is NULL when delta is not kept. */
+/* Where the kept iterations go: the chains of the log-likelihood, beta,
+ * delta (only when it is estimated) and gamma, and the sums of the times. */
 typedef struct {
-    double *logLik, *betas, *deltas, *gammas, *sumInf, *sumLat;
+    FrameChains chains;
+    double *sumInf, *sumLat;
 } ExpSeirChains;
 
 /* Reads the priors of the rates and individual 0's periods, and the
@@ -66,10 +68,9 @@ void exp_seir_read_rates(SamplerFrame *f, int latentEstimated, double m,
 void exp_seir_close(SamplerFrame *f, const ExpSeirChains *out);
 
 /* What the samplers with a known latent mean m (expMH_vSEIR, expMH_fSEIR)
- * keep: the chains of the log-likelihood, beta and gamma, the rates, the
- * times read from initialValues$latencyTimes and the timeline scratch. */
+ * keep: the chains (in `out`), the rates, the times read from
+ * initialValues$latencyTimes and the timeline scratch. */
 typedef struct {
-    SEXP logLikChain, betaChain, gammaChain;
     double *rates;
     SeirTimes times;
     TimelineScratch tl;

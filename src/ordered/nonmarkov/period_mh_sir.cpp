@@ -199,11 +199,9 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
     double a = frame_scalar(&f, LIST_INITIAL_VALUES, "infectiousShape");
     check_limits(&f, fam, missing, a, firstPrior);
 
-    SEXP logLikChain, betaChain, thetaChain, shapeChain, meanTimes;
-    double *logLik = frame_chain(&f, &logLikChain);
-    double *betas = frame_chain(&f, &betaChain);
-    double *thetas = frame_chain(&f, &thetaChain);
-    double *shapes = frame_chain(&f, &shapeChain);
+    FrameChains chains;  /* log-likelihood, beta, theta, shape */
+    frame_chains(&f, 4, &chains);
+    SEXP meanTimes;
     double *par = frame_reals(&f, 3, NULL);
     double *I = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
     double *V = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
@@ -323,25 +321,19 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
         l = sir_score(model, par, I, rem, p, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
-            logLik[slot] = l;
-            betas[slot] = beta;
-            thetas[slot] = theta;
-            shapes[slot] = a;
+            const double kept[] = {l, beta, theta, a};
+            frame_record(&chains, slot, kept);
             frame_accumulate(&f, M, I);
         }
     }
 
-    frame_end_rng(&f);
-    frame_average(&f, M);
-    frame_table_sir(&f, M);
+    frame_close_sir(&f, M);
     static const char *const names[] = {
         "logLikelihood", "infRateSIR", "infScaleSIR", "infShapeSIR",
         "infectionTimes", "acceptanceRate"
     };
-    const SEXP elements[] = {logLikChain, betaChain, thetaChain, shapeChain,
-                             meanTimes};
     const int counts[] = {accepted, 0};
-    return frame_result(&f, 6, names, elements, counts, 2);
+    return frame_chains_result(&f, &chains, names, &meanTimes, 1, counts, 2);
 }
 
 extern "C" SEXP gammaMH_SIR(SAMPLER_ARGS)

@@ -137,11 +137,8 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
     int n = f.n, s = f.initialSusceptibles;
     int sFirst = first_gap_susceptibles(&f);
 
-    SEXP logLikChain, betaChain, lambdaChain, shapeChain;
-    double *logLik = frame_chain(&f, &logLikChain);
-    double *betas = frame_chain(&f, &betaChain);
-    double *lambdas = frame_chain(&f, &lambdaChain);
-    double *shapes = frame_chain(&f, &shapeChain);
+    FrameChains chains;  /* log-likelihood, beta, lambda, shape */
+    frame_chains(&f, 4, &chains);
     double *par = frame_reals(&f, 4, NULL);
     SeirTimes times;
     seir_times_from_latency(&f, m, &times);
@@ -257,26 +254,20 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
         ll = seir_score(model, par, inf, lat, rem, s, n, &scratch, &current);
         int slot = frame_iteration_done(&f, i);
         if (slot >= 0) {
-            logLik[slot] = ll;
-            betas[slot] = beta;
-            lambdas[slot] = lambda;
-            shapes[slot] = alpha;
+            const double kept[] = {ll, beta, lambda, alpha};
+            frame_record(&chains, slot, kept);
             frame_accumulate(&f, sumInf, inf);
             frame_accumulate(&f, sumLat, lat);
         }
     }
 
-    frame_end_rng(&f);
-    frame_average(&f, sumInf);
-    frame_average(&f, sumLat);
-    frame_table_seir(&f, sumInf, sumLat);
+    frame_close_seir(&f, sumInf, sumLat);
     static const char *const names[] = {
         "logLikelihood", "infRateSEIR", "infScaleSEIR", "infShapeSEIR",
         "infectionTimes", "latencyTimes", "acceptanceRate"
     };
-    const SEXP elements[] = {logLikChain, betaChain, lambdaChain, shapeChain,
-                             meanInf, meanLat};
-    return frame_result(&f, 7, names, elements, &accepted, 1);
+    const SEXP means[] = {meanInf, meanLat};
+    return frame_chains_result(&f, &chains, names, means, 2, &accepted, 1);
 }
 
 extern "C" SEXP gammaMH_fSEIR(SAMPLER_ARGS)
