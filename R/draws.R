@@ -24,6 +24,11 @@ chain_draws <- function(fit, parameters, log_likelihood) {
       shape / parameters[, "delta"]
     }
   )
+  if (!is.null(fit$groups)) {
+    layers <- layer_reproduction_numbers(fit, parameters, mean_period)
+    derived[, "R0"] <- rowSums(layers)
+    derived <- cbind(derived, layers)
+  }
   cbind(parameters, derived, log_likelihood = log_likelihood)
 }
 
@@ -31,7 +36,10 @@ chain_draws <- function(fit, parameters, log_likelihood) {
 # mean infectious period, and the mean latent period where its rate is
 # estimated.
 derived_variables <- function(fit, parameters) {
-  c("R0", "mean_period", if ("delta" %in% parameters) "mean_latent")
+  c("R0", "mean_period", if ("delta" %in% parameters) "mean_latent",
+    if (!is.null(fit$groups)) {
+      paste0("R_", c("community", names(fit$groups$layers)))
+    })
 }
 
 # An iterations x chains x variables array of every draw.

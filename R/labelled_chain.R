@@ -131,7 +131,10 @@ continue_labelled_chain <- function(native, run, keep_times, progress) {
   done <- native$done
   options <- setup$options
   options$resume <- as.double(done)
-  chain <- if (setup$model == "SIR") {
+  chain <- if (setup$model == "grouped SIR") {
+    .Call(C_groupedSIRChain, setup$removals, setup$population,
+          setup$model_list, native$finalState, options)
+  } else if (setup$model == "SIR") {
     .Call(C_labelledSIRChain, setup$removals, setup$population,
           setup$model_list, native$finalState, options)
   } else {

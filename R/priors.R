@@ -336,6 +336,12 @@ prior_summary.contagium_fit <- function(object, ...) {
 sampler_prior_text <- function(key, r, fit) {
   p <- signif(r$prior$parameters, 4)
   if (r$kind == 0L) return(format(r$prior))
+  if (startsWith(key, "layer_")) {
+    layer <- sub("^layer_", "", key)
+    return(sprintf("beta_%s ~ Gamma(%s, %s * %s * mean infectious period)",
+                   layer, p[1], p[2],
+                   signif(fit$groups$contacts[[layer]], 4)))
+  }
   switch(key,
     beta = sprintf("beta ~ Gamma(%s, %s * %s * mean infectious period)",
                    p[1], p[2], fit$susceptibles),

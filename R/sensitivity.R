@@ -19,7 +19,12 @@ labelled_log_prior <- function(fit, draws) {
     p <- unname(r$prior$parameters)
     chain <- set$slots[[key]]$chain
     x <- draws[, chain]
-    term <- if (r$kind == 0L) gamma_kernel(x, p[1], p[2]) else switch(key,
+    term <- if (r$kind == 0L) gamma_kernel(x, p[1], p[2]) else
+      if (startsWith(key, "layer_")) {
+        b <- p[2] * fit$groups$contacts[[sub("^layer_", "", key)]] *
+          period_mean
+        p[1] * log(b) + gamma_kernel(x, p[1], b)
+      } else switch(key,
       beta = {
         b <- p[2] * fit$susceptibles * period_mean
         p[1] * log(b) + gamma_kernel(x, p[1], b)

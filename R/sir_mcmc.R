@@ -339,7 +339,15 @@ sir_mcmc <- function(removals, susceptibles,
                      priors = list(), init = list(), infected_before = NULL,
                      update_infection_times = TRUE, verbose = FALSE,
                      seed = NULL, chains = 4, keep_times = NULL,
-                     move_fraction = 1, removal_column = "removal") {
+                     move_fraction = 1, removal_column = "removal",
+                     groups = NULL) {
+  if (!is.null(groups)) {
+    return(grouped_sir_mcmc(
+      removals, if (missing(susceptibles)) NULL else susceptibles, groups,
+      period, shape_sampler, engine, iterations, burn_in, thin, priors,
+      init, infected_before, update_infection_times, seed, chains,
+      keep_times, move_fraction, removal_column))
+  }
   model <- epidemic_model(
     "SIR", removals, susceptibles, period = period, engine = engine,
     shape_sampler = shape_sampler, iterations = iterations,

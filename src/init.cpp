@@ -31,6 +31,8 @@ extern "C" SEXP labelledSEIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                        SEXP);
+extern "C" SEXP groupedSIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP groupedLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -141,6 +143,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(labelledLoglikSIR, 5),
     CALL_ENTRY(labelledSEIRChain, 5),
     CALL_ENTRY(labelledLoglikSEIR, 7),
+    CALL_ENTRY(groupedSIRChain, 5),
+    CALL_ENTRY(groupedLoglikSIR, 6),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),

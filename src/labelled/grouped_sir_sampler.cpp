@@ -1,0 +1,319 @@
+#include "grouped_sir_sampler.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "shape_density.h"
+
+namespace contagium {
+namespace labelled {
+
+namespace {
+/* Iterations between two refreshes of the running terms. */
+const std::int64_t REFRESH_EVERY = 100;
+/* The log-scale step of the joint scale move. */
+const double SCALE_STEP = 0.2;
+}
+
+GroupedSirSampler::GroupedSirSampler(
+    const std::vector<double> &infections,
+    const std::vector<double> &removals, double population,
+    std::vector<GroupLayer> layers, std::vector<double> beta,
+    PeriodDistribution period, GroupedSirPriors priors, bool update_times)
+    : index_(infections, removals, population), layers_(std::move(layers)),
+      beta_(std::move(beta)), period_(period), priors_(std::move(priors)),
+      update_times_(update_times)
+{
+    const std::size_t n = infections.size();
+    if (beta_.size() != layers_.size() + 1 ||
+        priors_.beta.size() != beta_.size()) {
+        throw std::invalid_argument(
+            "one rate and one prior are needed per layer and the community");
+    }
+    for (const GroupLayer &layer : layers_) {
+        if (layer.group_of_case.size() != n) {
+            throw std::invalid_argument("every layer needs a group per case");
+        }
+    }
+    for (std::size_t j = 0; j < n; j++) {
+        if (!(infections[j] < removals[j])) {
+            throw std::invalid_argument(
+                "every case must be infected before its removal");
+        }
+    }
+    own_counts_.assign(beta_.size(), 0);
+    pressure_change_.assign(beta_.size(), 0.0);
+    refresh();
+    if (!index_.terms().feasible()) {
+        throw std::invalid_argument(
+            "the starting history is impossible: some infection after the "
+            "first finds no infective");
+    }
+}
+
+void GroupedSirSampler::refresh()
+{
+    index_.refresh();
+    GroupedTerms terms = grouped_terms_from_scratch(
+        index_.infection_times(), index_.removal_times(),
+        index_.population(), layers_);
+    counts_ = std::move(terms.counts);
+    pressure_ = std::move(terms.pressure);
+    pressure_[0] = index_.terms().pressure;
+    recompute_hazards();
+}
+
+double GroupedSirSampler::hazard_of(int c) const
+{
+    double h = 0;
+    for (int l = 0; l < layers(); l++) h += beta_[l] * counts_[l][c];
+    return h;
+}
+
+void GroupedSirSampler::recompute_hazards()
+{
+    const int n = index_.cases();
+    hazard_.resize(n);
+    for (int c = 0; c < n; c++) hazard_[c] = hazard_of(c);
+}
+
+std::vector<double> GroupedSirSampler::periods() const
+{
+    const int n = index_.cases();
+    std::vector<double> d(n);
+    for (int c = 0; c < n; c++) {
+        d[c] = index_.removal_time(c) - index_.infection_time(c);
+    }
+    return d;
+}
+
+double GroupedSirSampler::log_likelihood() const
+{
+    double value = 0;
+    for (int c = 0; c < index_.cases(); c++) {
+        if (counts_[0][c] > 0) value += std::log(hazard_[c]);
+    }
+    for (int l = 0; l < layers(); l++) value -= beta_[l] * pressure_[l];
+    return value + period_.log_density_sum(periods());
+}
+
+double GroupedSirSampler::share(int l) const
+{
+    double total = 0;
+    int infections = 0;
+    for (int c = 0; c < index_.cases(); c++) {
+        if (counts_[0][c] == 0) continue;
+        total += beta_[l] * counts_[l][c] / hazard_[c];
+        infections++;
+    }
+    return infections > 0 ? total / infections : 0;
+}
+
+void GroupedSirSampler::update_period(RandomSource &random,
+                                      ShapeStep &shape_step)
+{
+    std::vector<double> d = periods();
+    const PeriodDistribution before = period_;
+    if (period_.family != PeriodFamily::exponential) {
+        ShapeDensity density(period_.family, d, priors_.shape, priors_.rate);
+        period_.shape = shape_step(period_.shape, density, random);
+    }
+    double statistic = 0;
+    for (double dj : d) statistic += period_.rate_statistic(dj);
+    const double n = static_cast<double>(d.size());
+    const GammaPrior rate_prior =
+        priors_.rate.given_shape(period_.family, period_.shape);
+    period_.rate = random.gamma(
+        rate_prior.shape + n * period_.rate_shape_per_case(),
+        rate_prior.rate + statistic);
+    /* Priors on the layers' reproduction numbers tie the rates' priors to
+     * the mean period: the draw above is then a proposal. */
+    double log_ratio = 0;
+    bool tied = false;
+    for (int l = 0; l < layers(); l++) {
+        const BetaPrior &prior = priors_.beta[l];
+        if (!prior.on_r0) continue;
+        tied = true;
+        log_ratio += prior.log_density(beta_[l], mean_period(period_)) -
+                     prior.log_density(beta_[l], mean_period(before));
+    }
+    if (tied && !(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
+        period_ = before;
+    }
+}
+
+void GroupedSirSampler::update_rates(RandomSource &random)
+{
+    const int L = layers();
+    std::vector<double> caused(L, 0.0);
+    for (int c = 0; c < index_.cases(); c++) {
+        if (counts_[0][c] == 0) continue;
+        const double u = random.uniform() * hazard_of(c);
+        int l = 0;
+        double below = beta_[0] * counts_[0][c];
+        while (l + 1 < L && !(u < below)) {
+            l++;
+            below += beta_[l] * counts_[l][c];
+        }
+        caused[l]++;
+    }
+    const double mean = mean_period(period_);
+    for (int l = 0; l < L; l++) {
+        const GammaPrior prior = priors_.beta[l].given_mean(mean);
+        beta_[l] = random.gamma(prior.shape + caused[l],
+                                prior.rate + pressure_[l]);
+    }
+    recompute_hazards();
+}
+
+/* The proposal's density cancels against the period term, leaving the
+ * change of the infection terms at the current rates. */
+void GroupedSirSampler::move_case(int c, RandomSource &random)
+{
+    proposals_++;
+    const double removal = index_.removal_time(c);
+    const double t = removal - period_.draw(random);
+    if (!(t < removal)) return;  /* a period rounded to 0 */
+    const SirMoveEffect effect = index_.evaluate(c, t);
+    if (!effect.feasible(index_.terms().zero_counts)) return;
+    const double a = index_.infection_time(c);
+    const int step = t < a ? 1 : -1;
+    const int L = layers();
+
+    double log_ratio = 0;
+    passed_.clear();
+    passed_hazard_.clear();
+    for (int p = effect.first; p < effect.last; p++) {
+        if (p == effect.position) continue;
+        const int j = index_.case_at(p);
+        double h = beta_[0] * (counts_[0][j] + step);
+        for (int l = 1; l < L; l++) {
+            const GroupLayer &layer = layers_[l - 1];
+            const int shared =
+                layer.group_of_case[j] == layer.group_of_case[c] ? step : 0;
+            h += beta_[l] * (counts_[l][j] + shared);
+        }
+        const double before = counts_[0][j] > 0 ? std::log(hazard_[j]) : 0;
+        const double after = counts_[0][j] + step > 0 ? std::log(h) : 0;
+        log_ratio += after - before;
+        passed_.push_back(j);
+        passed_hazard_.push_back(h);
+    }
+
+    own_counts_[0] = effect.new_count;
+    pressure_change_[0] = effect.pressure_change;
+    double own_hazard = beta_[0] * effect.new_count;
+    for (int l = 1; l < L; l++) {
+        const GroupLayer &layer = layers_[l - 1];
+        const int g = layer.group_of_case[c];
+        int count = 0;
+        double change = layer.never_infected[g] * (a - t);
+        for (int k : layer.members[g]) {
+            if (k == c) continue;
+            const double ik = index_.infection_time(k);
+            const double rk = index_.removal_time(k);
+            count += infective_at(ik, rk, t);
+            change += shared_time(ik, rk, t) - shared_time(ik, rk, a) +
+                      shared_time(t, removal, ik) -
+                      shared_time(a, removal, ik);
+        }
+        own_counts_[l] = count;
+        pressure_change_[l] = change;
+        own_hazard += beta_[l] * count;
+    }
+    const double before = counts_[0][c] > 0 ? std::log(hazard_[c]) : 0;
+    const double after = effect.new_count > 0 ? std::log(own_hazard) : 0;
+    log_ratio += after - before;
+    for (int l = 0; l < L; l++) log_ratio -= beta_[l] * pressure_change_[l];
+    if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) return;
+
+    index_.apply(effect);
+    for (std::size_t i = 0; i < passed_.size(); i++) {
+        const int j = passed_[i];
+        counts_[0][j] += step;
+        for (int l = 1; l < L; l++) {
+            const GroupLayer &layer = layers_[l - 1];
+            if (layer.group_of_case[j] == layer.group_of_case[c]) {
+                counts_[l][j] += step;
+            }
+        }
+        hazard_[j] = passed_hazard_[i];
+    }
+    for (int l = 0; l < L; l++) {
+        counts_[l][c] = own_counts_[l];
+        pressure_[l] += pressure_change_[l];
+    }
+    pressure_[0] = index_.terms().pressure;
+    hazard_[c] = own_hazard;
+    accepted_++;
+}
+
+double GroupedSirSampler::log_posterior(
+    const GroupedTerms &terms, const std::vector<double> &beta,
+    const PeriodDistribution &period, const std::vector<double> &periods) const
+{
+    const double mean = mean_period(period);
+    double value = grouped_infection_loglik(terms, beta) +
+                   period.log_density_sum(periods) +
+                   priors_.rate.log_density(period.family, period.shape,
+                                            period.rate);
+    for (int l = 0; l < layers(); l++) {
+        value += priors_.beta[l].log_density(beta[l], mean);
+    }
+    return value;
+}
+
+/* The map (d, theta, beta) -> (s d, theta / s^k, beta / s), k the power
+ * of the period the rate multiplies (the shape for Weibull periods, else
+ * 1), has Jacobian s^(n - k - layers); s = exp(e), e symmetric. */
+void GroupedSirSampler::scale_move(RandomSource &random)
+{
+    const double e = SCALE_STEP * random.normal();
+    const double s = std::exp(e);
+    const int n = index_.cases();
+    std::vector<double> d = periods(), moved_d(n), moved(n);
+    for (int c = 0; c < n; c++) {
+        moved_d[c] = s * d[c];
+        moved[c] = index_.removal_time(c) - moved_d[c];
+    }
+    GroupedTerms proposal = grouped_terms_from_scratch(
+        moved, index_.removal_times(), index_.population(), layers_);
+    if (!proposal.feasible()) return;
+    GroupedTerms current = grouped_terms_from_scratch(
+        index_.infection_times(), index_.removal_times(),
+        index_.population(), layers_);
+    const double k =
+        period_.family == PeriodFamily::weibull ? period_.shape : 1.0;
+    PeriodDistribution moved_period = period_;
+    moved_period.rate = period_.rate / std::pow(s, k);
+    std::vector<double> moved_beta(beta_);
+    for (double &b : moved_beta) b /= s;
+    const double log_ratio =
+        log_posterior(proposal, moved_beta, moved_period, moved_d) -
+        log_posterior(current, beta_, period_, d) +
+        (n - k - layers()) * e;
+    if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) return;
+    index_.adopt(index_.candidate(moved));
+    counts_ = std::move(proposal.counts);
+    pressure_ = std::move(proposal.pressure);
+    pressure_[0] = index_.terms().pressure;
+    beta_ = std::move(moved_beta);
+    period_ = moved_period;
+    recompute_hazards();
+    scale_accepted_++;
+}
+
+void GroupedSirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
+{
+    update_period(random, shape_step);
+    if (update_times_) scale_move(random);
+    if (update_times_) {
+        for (int c = 0; c < index_.cases(); c++) move_case(c, random);
+    }
+    if (++iterations_ % REFRESH_EVERY == 0) refresh();
+    update_rates(random);
+}
+
+}  // namespace labelled
+}  // namespace contagium
