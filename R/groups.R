@@ -105,7 +105,8 @@ group_population <- function(removals, susceptibles, groups,
   rows <- length(removals)
   if (any(never)) {
     groups <- check_groups(groups, rows, "individual, as `removals` has")
-    if (!is.null(susceptibles) && length(susceptibles) > 1L) {
+    if (!is.null(susceptibles) && (length(susceptibles) > 1L ||
+                                   !is.null(names(susceptibles)))) {
       stop_arg("susceptibles", "gives never-infected counts per group, but ",
                "`removals` already lists the never-infected individuals ",
                "(NA): they would be counted twice; leave `susceptibles` out")
@@ -406,4 +407,75 @@ layer_reproduction_numbers <- function(fit, parameters, mean_period) {
   }
   colnames(out) <- paste0("R_", c("community", names(groups$layers)))
   out
+}
+
+# One outbreak of the structured model from one initial case chosen at
+# random: `membership` is the population's group code in each layer (one
+# row per individual, one column per layer), `beta` the community's and
+# the layers' rates. Between events the infection hazard of every
+# susceptible is constant; the next infection picks a layer by its share
+# of the total hazard, a group of it by its infectives times its
+# susceptibles, and a susceptible of that group at random.
+simulate_grouped_outbreak <- function(membership, beta, draw_period) {
+  N <- nrow(membership)
+  L <- ncol(membership)
+  susceptible <- rep(TRUE, N)
+  infection <- removal <- rep(NA_real_, N)
+  groups <- lapply(seq_len(L), function(l) max(membership[, l]))
+  infective_in <- lapply(groups, function(G) numeric(G))
+  susceptible_in <- lapply(seq_len(L), function(l) {
+    tabulate(membership[, l], groups[[l]])
+  })
+  infect <- function(i, now) {
+    susceptible[i] <<- FALSE
+    infection[i] <<- now
+    removal[i] <<- now + draw_period()
+    for (l in seq_len(L)) {
+      g <- membership[i, l]
+      infective_in[[l]][g] <<- infective_in[[l]][g] + 1
+      susceptible_in[[l]][g] <<- susceptible_in[[l]][g] - 1
+    }
+  }
+  infect(sample.int(N, 1), 0)
+  now <- 0
+  repeat {
+    active <- which(!is.na(removal) & removal > now)
+    if (!length(active)) break
+    next_removal <- active[which.min(removal[active])]
+    S <- sum(susceptible)
+    rates <- c(beta[1] * length(active) * S,
+               vapply(seq_len(L), function(l) {
+                 beta[l + 1] * sum(infective_in[[l]] * susceptible_in[[l]])
+               }, 0))
+    total <- sum(rates)
+    wait <- if (total > 0) stats::rexp(1, total) else Inf
+    if (now + wait < removal[next_removal]) {
+      now <- now + wait
+      layer <- sample.int(L + 1, 1, prob = rates)
+      pool <- if (layer == 1) which(susceptible) else {
+        l <- layer - 1
+        g <- sample.int(groups[[l]], 1,
+                        prob = infective_in[[l]] * susceptible_in[[l]])
+        which(susceptible & membership[, l] == g)
+      }
+      infect(pool[sample.int(length(pool), 1)], now)
+    } else {
+      now <- removal[next_removal]
+      for (l in seq_len(L)) {
+        g <- membership[next_removal, l]
+        infective_in[[l]][g] <- infective_in[[l]][g] - 1
+      }
+    }
+  }
+  cases <- which(!is.na(infection))
+  list(infection = infection[cases], latency = infection[cases],
+       removal = removal[cases], individual = cases)
+}
+
+# Every individual's group code in each layer: the cases (in the user's
+# order) first, then the never-infected of each group.
+group_membership <- function(groups) {
+  sapply(groups$layers, function(layer) {
+    c(layer$case + 1L, rep(seq_along(layer$never), layer$never))
+  })
 }

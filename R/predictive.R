@@ -121,13 +121,24 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
   progress <- chain_progress(nsim, environment())
   clock <- fit_clock(object)
   tries <- integer(nsim)
+  outbreak <- function(parameters) {
+    simulate_outbreak(object$susceptibles, parameters[["beta"]],
+                      simulators$period(parameters),
+                      simulators$latent(parameters))
+  }
+  if (!is.null(object$groups)) {
+    membership <- group_membership(object$groups)
+    rates <- c("beta", paste0("beta_", names(object$groups$layers)))
+    outbreak <- function(parameters) {
+      simulate_grouped_outbreak(membership, parameters[rates],
+                                simulators$period(parameters))
+    }
+  }
   epidemics <- lapply(seq_len(nsim), function(i) {
     progress(1)
     parameters <- draws[picked[i], ]
-    history <- simulate_until(min_cases, max_tries, function()
-      simulate_outbreak(object$susceptibles, parameters[["beta"]],
-                        simulators$period(parameters),
-                        simulators$latent(parameters)))
+    history <- simulate_until(min_cases, max_tries,
+                              function() outbreak(parameters))
     tries[i] <<- history$tries
     order <- order(history$removal)
     shift <- first_removal - history$removal[order[1]]
