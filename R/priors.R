@@ -45,6 +45,14 @@
 #' InvGamma(shape, scale^k), which is InvGamma(shape, scale) at
 #' \eqn{k = 1} and keeps the rate conjugate.
 #'
+#' A fit with layers of groups (`sir_mcmc(groups = )`) gives every
+#' layer's rate a prior of its own: `R0_<layer>` on the layer's
+#' reproduction number (its rate times the mean number of others in an
+#' individual's group times the mean infectious period) or
+#' `infection_rate_<layer>` on the rate; the default of these and of the
+#' community's `R0` is then `prior_gamma(1, 0.5)` (mean 2, with mass down
+#' to 0, since a layer may transmit little).
+#'
 #' For other time units, rescale the mean periods' `scale`: for removal
 #' times in weeks, `prior_inverse_gamma(1.5, 4 / 7)`; in hours,
 #' `prior_inverse_gamma(1.5, 4 * 24)`. `R0` and the coefficients of

@@ -90,6 +90,44 @@
 #' next case's infection time; the earliest time is one span of the removal times (at least one
 #' time unit) before the earliest starting infection time.
 #'
+#' @section Structured transmission:
+#' With `groups`, a susceptible is infected at rate
+#' \eqn{\beta I(t) + \sum_l \beta_l I_l(t)}{beta I(t) + sum_l beta_l
+#' I_l(t)}: \eqn{I(t)}{I(t)} infectives anywhere in the community and
+#' \eqn{I_l(t)}{I_l(t)} infectives sharing its group in layer \eqn{l}
+#' (its household, its school class, ...), each layer with its own rate.
+#' Without groups this is the model above. The individuals who were
+#' never infected count through their groups; give them either
+#' * as one row per individual: `removals` holds `NA` for those never
+#'   infected and every layer one label per row (`susceptibles` may then
+#'   be left out), or
+#' * for a single layer, as `susceptibles`: the number of never-infected
+#'   individuals of each group, a vector named by group.
+#'
+#' A layer whose groups are all of one individual, or that puts everyone
+#' in one group, is refused (the second is the community itself); an
+#' individual who belongs to no group of a layer (a preschool child in a
+#' layer of school classes) is given a group of its own. The chains are
+#' `beta` (the community's rate), `beta_<layer>` for each layer and the
+#' period's parameters, and `share_community`, `share_<layer>`: the
+#' expected share of the infections after the first that each layer
+#' caused, given the history and the rates. Each layer's reproduction
+#' number `R_<layer>` is its rate times its contacts (the mean number of
+#' others in an individual's group, \eqn{S}{S} for the community) times
+#' the mean infectious period, and `R0` is their sum. Every rate has a
+#' gamma prior on its reproduction number, by default `prior_gamma(1,
+#' 0.5)` (mean 2; `R0` for the community, `R0_<layer>` for the layers),
+#' or on the rate itself (`infection_rate`, `infection_rate_<layer>`).
+#' An iteration draws the period's parameters, tries a joint move of the
+#' time scale of all periods and every rate, moves each case's infection
+#' time by an independence proposal of its period (accepted on the
+#' change of the layered likelihood at the current rates), attributes
+#' each infection to a layer in proportion to its share of the hazard
+#' and draws every rate from its gamma full conditional given those
+#' sources. A move costs time in proportion to the infections it passes
+#' and the sizes of the moved case's groups. Only SIR models, with the
+#' labelled engine and `move_fraction = 1`, take `groups` so far.
+#'
 #' @section Data that cannot inform the model:
 #' The samplers give a posterior for any data, but parts of it come from
 #' the priors alone when the data cannot speak to them, and the summary
@@ -197,6 +235,12 @@
 #'   see the section on default bounds. Ordered engine only.
 #' @param update_infection_times If `FALSE`, the infection times stay at
 #'   their starting values and only the rates are sampled.
+#' @param groups `NULL` (the default: homogeneous mixing) or the layers of
+#'   groups through which infection also spreads: a data frame, or a named
+#'   list of vectors or factors, one per layer (for example
+#'   `hagelloch[c("house", "class")]`), each giving every individual's
+#'   group; see the section on structured transmission. Labelled engine
+#'   only.
 #' @param verbose If `TRUE`, print progress marks while each chain runs
 #'   (a dot every hundredth of its iterations, the count every tenth) and,
 #'   when it ends, a table of the cases' mean infection times beside their
@@ -324,6 +368,16 @@
 #'                 iterations = 2000, burn_in = 500, keep_times = TRUE)
 #' dim(fit$infection_draws)
 #' plot(fit, which = "curve")
+#'
+#' # Households and school classes besides the community (Hagelloch);
+#' # preschool children belong to no class, each a group of its own
+#' h <- hagelloch
+#' class <- ifelse(h$class == "preschool", paste0("home", h$case), h$class)
+#' fit <- sir_mcmc(h$removal_day, susceptibles = 187,
+#'                 groups = data.frame(house = h$house, class = class),
+#'                 iterations = 2000, chains = 2, seed = 1)
+#' summary(fit, variable = c("R_community", "R_house", "R_class",
+#'                           "share_house", "share_class"))
 #'
 #' # The ordered engine, one chain with the shape drawn by ARMS, reproducibly
 #' fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",

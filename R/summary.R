@@ -59,9 +59,13 @@ print.summary.contagium_fit <- function(x, digits = 3, ...) {
   table$variable <- NULL
   print(table, right = TRUE)
   derived <- intersect(c("R0", "mean_period", "mean_latent"), x$variable)
+  layered <- any(startsWith(x$variable, "R_"))
   if (length(derived)) {
     cat("\n", paste(strwrap(paste0("Derived: ", paste(c(
-      R0 = "R0 = beta * susceptibles * mean infectious period",
+      R0 = if (layered) {
+        paste("R0 = the sum of the layers' R_<layer> = beta_<layer> *",
+              "contacts in the layer * mean infectious period")
+      } else "R0 = beta * susceptibles * mean infectious period",
       mean_period = "mean_period = mean infectious period",
       mean_latent = "mean_latent = mean latent period")[derived],
       collapse = "; "), ".")), collapse = "\n"), "\n", sep = "")

@@ -80,6 +80,14 @@ is on the mean's \eqn{k}-th power, \eqn{m^k \sim}{m^k ~}
 InvGamma(shape, scale^k), which is InvGamma(shape, scale) at
 \eqn{k = 1} and keeps the rate conjugate.
 
+A fit with layers of groups (\code{sir_mcmc(groups = )}) gives every
+layer's rate a prior of its own: \verb{R0_<layer>} on the layer's
+reproduction number (its rate times the mean number of others in an
+individual's group times the mean infectious period) or
+\verb{infection_rate_<layer>} on the rate; the default of these and of the
+community's \code{R0} is then \code{prior_gamma(1, 0.5)} (mean 2, with mass down
+to 0, since a layer may transmit little).
+
 For other time units, rescale the mean periods' \code{scale}: for removal
 times in weeks, \code{prior_inverse_gamma(1.5, 4 / 7)}; in hours,
 \code{prior_inverse_gamma(1.5, 4 * 24)}. \code{R0} and the coefficients of

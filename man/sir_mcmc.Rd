@@ -22,7 +22,8 @@ sir_mcmc(
   chains = 4,
   keep_times = NULL,
   move_fraction = 1,
-  removal_column = "removal"
+  removal_column = "removal",
+  groups = NULL
 )
 }
 \arguments{
@@ -161,6 +162,13 @@ moves every case in turn, less moves that many cases chosen at random.}
 
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}
+
+\item{groups}{\code{NULL} (the default: homogeneous mixing) or the layers of
+groups through which infection also spreads: a data frame, or a named
+list of vectors or factors, one per layer (for example
+\code{hagelloch[c("house", "class")]}), each giving every individual's
+group; see the section on structured transmission. Labelled engine
+only.}
 }
 \value{
 An object of class \code{contagium_fit}: a list with the chains
@@ -280,6 +288,47 @@ next case's infection time; the earliest time is one span of the removal times (
 time unit) before the earliest starting infection time.
 }
 
+\section{Structured transmission}{
+
+With \code{groups}, a susceptible is infected at rate
+\eqn{\beta I(t) + \sum_l \beta_l I_l(t)}{beta I(t) + sum_l beta_l
+I_l(t)}: \eqn{I(t)}{I(t)} infectives anywhere in the community and
+\eqn{I_l(t)}{I_l(t)} infectives sharing its group in layer \eqn{l}
+(its household, its school class, ...), each layer with its own rate.
+Without groups this is the model above. The individuals who were
+never infected count through their groups; give them either
+\itemize{
+\item as one row per individual: \code{removals} holds \code{NA} for those never
+infected and every layer one label per row (\code{susceptibles} may then
+be left out), or
+\item for a single layer, as \code{susceptibles}: the number of never-infected
+individuals of each group, a vector named by group.
+}
+
+A layer whose groups are all of one individual, or that puts everyone
+in one group, is refused (the second is the community itself); an
+individual who belongs to no group of a layer (a preschool child in a
+layer of school classes) is given a group of its own. The chains are
+\code{beta} (the community's rate), \verb{beta_<layer>} for each layer and the
+period's parameters, and \code{share_community}, \verb{share_<layer>}: the
+expected share of the infections after the first that each layer
+caused, given the history and the rates. Each layer's reproduction
+number \verb{R_<layer>} is its rate times its contacts (the mean number of
+others in an individual's group, \eqn{S}{S} for the community) times
+the mean infectious period, and \code{R0} is their sum. Every rate has a
+gamma prior on its reproduction number, by default \code{prior_gamma(1, 0.5)} (mean 2; \code{R0} for the community, \verb{R0_<layer>} for the layers),
+or on the rate itself (\code{infection_rate}, \verb{infection_rate_<layer>}).
+An iteration draws the period's parameters, tries a joint move of the
+time scale of all periods and every rate, moves each case's infection
+time by an independence proposal of its period (accepted on the
+change of the layered likelihood at the current rates), attributes
+each infection to a layer in proportion to its share of the hazard
+and draws every rate from its gamma full conditional given those
+sources. A move costs time in proportion to the infections it passes
+and the sizes of the moved case's groups. Only SIR models, with the
+labelled engine and \code{move_fraction = 1}, take \code{groups} so far.
+}
+
 \section{Data that cannot inform the model}{
 
 The samplers give a posterior for any data, but parts of it come from
@@ -384,6 +433,16 @@ fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                 iterations = 2000, burn_in = 500, keep_times = TRUE)
 dim(fit$infection_draws)
 plot(fit, which = "curve")
+
+# Households and school classes besides the community (Hagelloch);
+# preschool children belong to no class, each a group of its own
+h <- hagelloch
+class <- ifelse(h$class == "preschool", paste0("home", h$case), h$class)
+fit <- sir_mcmc(h$removal_day, susceptibles = 187,
+                groups = data.frame(house = h$house, class = class),
+                iterations = 2000, chains = 2, seed = 1)
+summary(fit, variable = c("R_community", "R_house", "R_class",
+                          "share_house", "share_class"))
 
 # The ordered engine, one chain with the shape drawn by ARMS, reproducibly
 fit <- sir_mcmc(epi$removal_times, susceptibles = 150, period = "gamma",
