@@ -468,6 +468,24 @@ test_that("every native entry point refuses what would give NaN", {
     list("labelledSEIRChain", function() do.call(.Call, args(
       "labelledSEIRChain", c(0, 1, 2), 2^53 + 2, NULL, NULL, NULL)),
       "'population' must be a whole number .*got 9.0072e\\+15"),
+    list("groupedSIRChain", function() do.call(.Call, args(
+      "groupedSIRChain", c(0, 1, 2), 4, list(period = 0L, groups = list(
+        list(case = c(0L, 0L, 2L), neverInfected = 1))), NULL, NULL)),
+      "'case' of layer 1 must hold groups 0 to 0"),
+    list("groupedSIRChain", function() do.call(.Call, args(
+      "groupedSIRChain", c(0, 1, 2), 5, list(period = 0L, groups = list(
+        list(case = c(0L, 0L, 1L), neverInfected = c(1, 0)))), NULL, NULL)),
+      "layer 1 holds 4 individuals, not the population 5"),
+    list("groupedLoglikSIR", function() do.call(.Call, args(
+      "groupedLoglikSIR", c(-1, 0, 1), c(0, 1, 2), 4,
+      list(list(case = c(0L, 0L, 1L), neverInfected = c(1, NaN))), 0L,
+      c(1, 1, 1, 1))),
+      "'neverInfected' must hold counts of at least 0"),
+    list("groupedLoglikSIR", function() do.call(.Call, args(
+      "groupedLoglikSIR", c(-1, 0, 1), c(0, 1, 2), 4,
+      list(list(case = c(0L, 0L, 1L), neverInfected = c(1, 0))), 0L,
+      c(1, -1, 1, 1))),
+      "'parameters' must be positive and finite, got -1 in element 2"),
     list("labelledChunk", function() do.call(.Call, args(
       "labelledChunk", NULL, c(1, NaN), c(10, 1, 1), FALSE)),
       "'chain' must be a labelled chain"),
