@@ -314,7 +314,7 @@ grouped_sir_mcmc <- function(removals, susceptibles, groups, period,
                                 "init$infection_times")
          })
   })
-  model_list <- list(period = labelled_period_code[[period]],
+  model_list <- list(period = period_code(period),
                      groups = native_groups,
                      priors = as.double(native_priors$constants),
                      priorKinds = native_priors$kinds)
