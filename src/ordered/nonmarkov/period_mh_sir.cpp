@@ -28,6 +28,7 @@
 
 #include "contagium.h"
 #include "frame.h"
+#include "period_inputs.h"
 #include "shape_domain.h"
 #include "shape_slice.h"
 #include "shape_sums.h"
@@ -188,16 +189,10 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
     int n = f.n, p = f.initialSusceptibles;
     double *rem = f.removalTimes;
 
-    double betaPrior[2], thetaPrior[2], firstPrior[2] = {0.0, 0.0};
-    double *shapePrior = (double *) R_alloc(2, sizeof(double));
-    frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
-    frame_pair(&f, LIST_PRIORS, "infectiousScale", thetaPrior);
-    frame_pair(&f, LIST_PRIORS, "infectiousShape", shapePrior);
-    if (fam->isGamma) frame_pair(&f, LIST_PRIORS, "theta", firstPrior);
-    double beta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectionRate");
-    double theta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectiousScale");
-    double a = frame_scalar(&f, LIST_INITIAL_VALUES, "infectiousShape");
-    check_limits(&f, fam, missing, a, firstPrior);
+    PeriodInputs in;
+    read_period_inputs(&f, fam->isGamma, &in);
+    double beta = in.beta, theta = in.rate, a = in.shape;
+    check_limits(&f, fam, missing, a, in.firstPrior);
 
     FrameChains chains;  /* log-likelihood, beta, theta, shape */
     frame_chains(&f, 4, &chains);
@@ -227,21 +222,21 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
     int accepted = 0;
     frame_start_rng(&f);
     for (long long i = 1; i <= f.iterations; i++) {
-        beta = Rf_rgamma(betaPrior[0] + n - 1,
-                         1 / (betaPrior[1] + current.pressure));
+        beta = Rf_rgamma(in.betaPrior[0] + n - 1,
+                         1 / (in.betaPrior[1] + current.pressure));
         /* Gamma periods: shape n a from the periods' densities; Weibull:
          * n, with the statistic the sum of d^a. */
-        double thetaShape = fam->isGamma ? thetaPrior[0] + n * a
-                                         : thetaPrior[0] + n;
+        double thetaShape = fam->isGamma ? in.ratePrior[0] + n * a
+                                         : in.ratePrior[0] + n;
         theta = Rf_rgamma(thetaShape,
-                          1 / (thetaPrior[1] +
+                          1 / (in.ratePrior[1] +
                                sir_period_statistic(model, &current)));
 
         if (current.closedForm && fam->cachedShapeDensity) {
             sums->count = n;
             sums->start = I;
             sums->end = rem;
-            sums->prior = shapePrior;
+            sums->prior = in.shapePrior;
             sums->rate = theta;
             sums->logPeriodSum = current.logPeriodSum;
             sums->periodSum = current.periodSum;
@@ -257,7 +252,7 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
             record->count = n;
             record->start = I;
             record->end = rem;
-            record->prior = shapePrior;
+            record->prior = in.shapePrior;
             record->rate = theta;
             fam->shape->update(&a, record, fam->shapeDensity, &shapeState);
         }
@@ -297,8 +292,9 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
                 /* The time from individual 0's infection to the time origin
                  * (or to the second infection) is gamma, given beta, theta
                  * and a. */
-                double X = Rf_rgamma(a + firstPrior[0] - 1,
-                                     1 / (p * beta + theta + firstPrior[1]));
+                double X = Rf_rgamma(
+                    a + in.firstPrior[0] - 1,
+                    1 / (p * beta + theta + in.firstPrior[1]));
                 double firstBefore = I[0];
                 I[0] = fam->firstFromSecond ? I[1] - X : -X;
                 V[0] = I[0];
@@ -313,7 +309,7 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
                                "time %g, so far back that the infection "
                                "pressure and the periods overflow a double; "
                                "priors$theta (%g, %g) puts it there",
-                               i, I[0], firstPrior[0], firstPrior[1]);
+                               i, I[0], in.firstPrior[0], in.firstPrior[1]);
             }
             V[k] = I[k];
         }

@@ -20,6 +20,7 @@
 
 #include "contagium.h"
 #include "frame.h"
+#include "period_inputs.h"
 #include "seir_statistics.h"
 #include "shape_slice.h"
 #include "shape_domain.h"
@@ -149,15 +150,10 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
     TimelineScratch tl;
     frame_timeline(&f, 3 * n, 1, &tl);
 
-    double betaPrior[2], lambdaPrior[2], theta[2] = {0.0, 0.0};
-    double *shapePrior = (double *) R_alloc(2, sizeof(double));
-    frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
-    frame_pair(&f, LIST_PRIORS, "infectiousScale", lambdaPrior);
-    frame_pair(&f, LIST_PRIORS, "infectiousShape", shapePrior);
-    if (fam->isGamma) frame_pair(&f, LIST_PRIORS, "theta", theta);
-    double beta = frame_scalar(&f, LIST_INITIAL_VALUES, "infectionRate");
-    double lambda = frame_scalar(&f, LIST_INITIAL_VALUES, "infectiousScale");
-    double alpha = frame_scalar(&f, LIST_INITIAL_VALUES, "infectiousShape");
+    PeriodInputs in;
+    read_period_inputs(&f, fam->isGamma, &in);
+    const double *theta = in.firstPrior;
+    double beta = in.beta, lambda = in.rate, alpha = in.shape;
     check_limits(&f, u, alpha, theta, lat);
     fixed_latent_check_start(&f, &lim, inf, lat, !u, &tl);
     par[0] = beta;
@@ -180,16 +176,16 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
 
     int accepted = 0;
     for (long long i = 1; i <= f.iterations; i++) {
-        beta = Rf_rgamma(n - 1 + betaPrior[0],
-                         1 / (current.pressure + betaPrior[1]));
+        beta = Rf_rgamma(n - 1 + in.betaPrior[0],
+                         1 / (current.pressure + in.betaPrior[1]));
         /* Gamma periods: shape n alpha (alpha before this iteration's
          * update), with the sum of the periods; Weibull: n, with the sum
          * of d^alpha. */
-        double lambdaShape = fam->isGamma ? n * alpha + lambdaPrior[0]
-                                          : n + lambdaPrior[0];
+        double lambdaShape = fam->isGamma ? n * alpha + in.ratePrior[0]
+                                          : n + in.ratePrior[0];
         lambda = Rf_rgamma(lambdaShape,
                            1 / (seir_period_statistic(model, &current) +
-                                lambdaPrior[1]));
+                                in.ratePrior[1]));
 
         void *data = record;
         LogDensityFn density = fam->shapeDensity;
@@ -197,7 +193,7 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
             sums->count = n;
             sums->start = lat;
             sums->end = rem;
-            sums->prior = shapePrior;
+            sums->prior = in.shapePrior;
             sums->rate = lambda;
             sums->logPeriodSum = current.logInfectiousSum;
             sums->periodSum = current.infectiousSum;
@@ -208,7 +204,7 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
             record->count = n;
             record->start = lat;
             record->end = rem;
-            record->prior = shapePrior;
+            record->prior = in.shapePrior;
             record->rate = lambda;
         }
         shape_slice_update(&f, "infectiousShape", &alpha, data, density);
