@@ -5,32 +5,25 @@
 
 labelled_seir_mcmc <- function(model) {
   data <- model$data
-  susceptibles <- model$susceptibles
-  latent <- model$latent
-  period <- model$period
   run <- model$run
-  init <- model$init
-  chains <- model$chains
   keep_times <- model$keep_times
-  move_fraction <- model$move_fraction
-  verbose <- model$verbose
-  seed <- model$seed
-  warn_uninformative_data(data$sorted, susceptibles)
   priors <- model$priors
-  model <- labelled_seir_model(latent, period)
+  warn_uninformative_data(data$sorted, model$susceptibles)
+  # What the native run needs to know of the latent model.
+  seir <- labelled_seir_model(model$latent, model$period)
   # The labelled likelihood does not change when every time moves by the
   # same amount, so the times go to the native code unshifted: what comes
   # back is then exactly what the engine scored (a shift and its undoing
   # would perturb very short periods, and their densities, by rounding).
   origin <- 0
   shifted <- data$sorted
-  population <- susceptibles + 1
+  population <- model$susceptibles + 1
   # Starting times are given in the order and units of the removals; one
   # `init` for all chains, or one per chain (as a fit's `final_state`
   # holds them). A given start is checked before any chain runs; each
   # chain then draws its own random start (or takes the given one) from
   # its own stream.
-  inits <- chain_inits(init, chains, function(init) {
+  inits <- chain_inits(model$init, model$chains, function(init) {
     if (is.list(init)) {
       for (key in intersect(c("infection_times", "latency_times"),
                             names(init))) {
@@ -39,38 +32,40 @@ labelled_seir_mcmc <- function(model) {
       }
     }
     if (length(init)) {
-      labelled_seir_start(init, shifted, origin, population, model)
+      labelled_seir_start(init, shifted, origin, population, seir)
     }
     init
   })
   runner <- function(chain, dispersed, progress) {
     state <- labelled_seir_start(inits[[chain]], shifted, origin, population,
-                                 model)
+                                 seir)
     setup <- list(model = "SEIR", removals = as.double(shifted),
                   population = as.double(population),
-                  model_list = list(latent = model$latent_code,
-                                    latentEstimated = model$estimated,
-                                    latentLength = model$length,
-                                    period = period_family(period)$code,
+                  model_list = list(latent = seir$latent_code,
+                                    latentEstimated = seir$estimated,
+                                    latentLength = seir$length,
+                                    period = model$family$code,
                                     priors = as.double(priors$native),
                                     priorKinds = priors$kinds),
-                  options = list(moveFraction = move_fraction, resume = 0))
+                  options = list(moveFraction = model$move_fraction,
+                                 resume = 0))
     chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
                    setup$model_list, state, setup$options)
     setup$times <- list(origin = origin, order = data$order)
-    if (verbose) progress <- verbose_progress(progress, run$iterations)
+    if (model$verbose) progress <- verbose_progress(progress, run$iterations)
     native <- run_labelled_chain(chain, run, keep_times, progress,
                                  times = setup$times)
     native$setup <- setup
     native$done <- run$iterations
     fit <- do.call(labelled_seir_fit, c(list(native, run), build))
-    if (verbose) print_mean_times(fit)
+    if (model$verbose) print_mean_times(fit)
     fit
   }
-  build <- list(model = model, removals = data$sorted,
-                susceptibles = susceptibles, origin = origin, latent = latent,
-                keep_times = keep_times, priors = priors)
-  fit <- sample_chains(runner, chains, seed, run, data)
+  build <- list(model = seir, removals = data$sorted,
+                susceptibles = model$susceptibles, origin = origin,
+                latent = model$latent, keep_times = keep_times,
+                priors = priors)
+  fit <- sample_chains(runner, model$chains, model$seed, run, data)
   fit$continuation <- list(build = "labelled_seir_fit", args = build,
                            keep_times = keep_times, data = data)
   fit
