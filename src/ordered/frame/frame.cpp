@@ -317,6 +317,16 @@ static double *frame_chain(SamplerFrame *f, SEXP *holder)
     return slots;
 }
 
+void frame_sir_times(SamplerFrame *f, SirTimes *times)
+{
+    times->inf = frame_copy(f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
+    times->proposed = frame_copy(f, LIST_INITIAL_VALUES, "infectionTimes",
+                                 0.0);
+    times->bounds = frame_copy(f, LIST_SETTINGS, "infectedBeforeDay", 0.0);
+    times->sum = frame_reals(f, f->n, &times->meanTimes);
+    frame_timeline(f, 2 * f->n, 0, &times->tl);
+}
+
 void frame_chains(SamplerFrame *f, int count, FrameChains *chains)
 {
     chains->count = count;

@@ -139,6 +139,19 @@ int *frame_integers(SamplerFrame *f, R_xlen_t length, SEXP *holder);
 void frame_timeline(SamplerFrame *f, int events, int withExposed,
                     TimelineScratch *scratch);
 
+/* What every SIR sampler keeps of its history: the infection times of
+ * initialValues and a copy for proposals, the bounds of
+ * "infectedBeforeDay", the running sums of the kept infection times (the
+ * result's mean times, `meanTimes`) and the timeline scratch for 2 n
+ * events. */
+typedef struct {
+    double *inf, *proposed, *bounds, *sum;
+    SEXP meanTimes;
+    TimelineScratch tl;
+} SirTimes;
+
+void frame_sir_times(SamplerFrame *f, SirTimes *times);
+
 /* Fetches R's random number state for samplers that defer it. */
 void frame_start_rng(const SamplerFrame *f);
 

@@ -28,16 +28,14 @@ extern "C" SEXP expMH_SIR(SAMPLER_ARGS)
         frame_fail(&f, "needs at least 2 removal times to update infection "
                    "times, got %d", n);
 
+    double *rates = frame_reals(&f, 2, NULL);
     FrameChains chains;  /* log-likelihood, beta, gamma */
     frame_chains(&f, 3, &chains);
-    SEXP meanTimes;
-    double *rates = frame_reals(&f, 2, NULL);
-    double *A = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
-    double *B = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
-    double *U = frame_copy(&f, LIST_SETTINGS, "infectedBeforeDay", 0.0);
-    double *M = frame_reals(&f, n, &meanTimes);
-    TimelineScratch tl;
-    frame_timeline(&f, 2 * n, 0, &tl);
+    SirTimes times;
+    frame_sir_times(&f, &times);
+    double *A = times.inf, *B = times.proposed, *U = times.bounds;
+    double *M = times.sum;
+    const TimelineScratch &tl = times.tl;
 
     double betaPrior[2], gammaPrior[2];
     frame_pair(&f, LIST_PRIORS, "infectionRate", betaPrior);
@@ -107,6 +105,6 @@ extern "C" SEXP expMH_SIR(SAMPLER_ARGS)
         "logLikelihood", "infRateSIR", "remRateSIR", "infectionTimes",
         "acceptanceRate"
     };
-    return frame_chains_result(&f, &chains, names, &meanTimes, 1, &accepted,
-                               1);
+    return frame_chains_result(&f, &chains, names, &times.meanTimes, 1,
+                               &accepted, 1);
 }

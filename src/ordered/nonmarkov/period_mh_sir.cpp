@@ -196,14 +196,12 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
 
     FrameChains chains;  /* log-likelihood, beta, theta, shape */
     frame_chains(&f, 4, &chains);
-    SEXP meanTimes;
     double *par = frame_reals(&f, 3, NULL);
-    double *I = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
-    double *V = frame_copy(&f, LIST_INITIAL_VALUES, "infectionTimes", 0.0);
-    double *D = frame_copy(&f, LIST_SETTINGS, "infectedBeforeDay", 0.0);
-    double *M = frame_reals(&f, n, &meanTimes);
-    TimelineScratch tl;
-    frame_timeline(&f, 2 * n, 0, &tl);
+    SirTimes times;
+    frame_sir_times(&f, &times);
+    double *I = times.inf, *V = times.proposed, *D = times.bounds;
+    double *M = times.sum;
+    const TimelineScratch &tl = times.tl;
     par[0] = beta;
     par[1] = theta;
     par[2] = a;
@@ -329,7 +327,8 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
         "infectionTimes", "acceptanceRate"
     };
     const int counts[] = {accepted, 0};
-    return frame_chains_result(&f, &chains, names, &meanTimes, 1, counts, 2);
+    return frame_chains_result(&f, &chains, names, &times.meanTimes, 1,
+                               counts, 2);
 }
 
 extern "C" SEXP gammaMH_SIR(SAMPLER_ARGS)
