@@ -48,6 +48,7 @@ labelled_seir_mcmc <- function(model) {
                                     priors = as.double(priors$native),
                                     priorKinds = priors$kinds),
                   options = list(moveFraction = model$move_fraction,
+                                 infectorMoves = infector_moves_option(),
                                  resume = 0))
     chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
                    setup$model_list, state, setup$options)

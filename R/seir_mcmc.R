@@ -39,7 +39,11 @@
 #' accepted by the ratio of the infection terms, \eqn{\beta}{beta}
 #' integrated out under its gamma prior) and, unless the latent period is
 #' fixed, its latent period alone with its end of latency kept; and last
-#' draws \eqn{\beta}{beta} from its gamma full conditional. Runs start from a random
+#' draws \eqn{\beta}{beta} from its gamma full conditional. In outbreaks
+#' of 3000 cases or more these moves draw each case's infector beside its
+#' times, as in [sir_mcmc()], so that a move costs
+#' \eqn{O(\log n)}{O(log n)} however far the times move (the option
+#' `contagium.infector_moves` forces the choice). Runs start from a random
 #' possible history unless `init` gives one. `iterations`, `burn_in` and
 #' `thin` count sweeps and default to 11000, 1000 and 1. The chains are
 #' `beta`, `delta` (estimated latent rate), `latent_shape` (gamma latent

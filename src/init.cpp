@@ -33,6 +33,8 @@ extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                        SEXP);
 extern "C" SEXP groupedSIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP groupedLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledSeirInfectorMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP,
+                                               SEXP, SEXP);
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -156,6 +158,7 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(labelledMovesCheck, 6),
     CALL_ENTRY(labelledInfectorMovesCheck, 6),
     CALL_ENTRY(labelledMovesCheckSEIR, 7),
+    CALL_ENTRY(labelledSeirInfectorMovesCheck, 7),
     CALL_ENTRY(run_testthat_tests, 1),
     {NULL, NULL, 0}
 };

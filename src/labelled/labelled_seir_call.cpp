@@ -15,9 +15,10 @@
  *   state       list(infectionTimes, onsetTimes = double[n], beta,
  *                    latentRate, latentShape, rate, shape): a possible
  *                    history and the parameters to start from
- *   options     list(moveFraction = double, resume = double: iterations
- *                    the chain has already done, when it continues an
- *                    earlier run)
+ *   options     list(moveFraction = double, infectorMoves = logical (NA or
+ *                    absent: from INFECTOR_MOVES_FROM cases), resume =
+ *                    double: iterations the chain has already done, when
+ *                    it continues an earlier run)
  * Returns an external pointer that owns the chain until R collects it.
  * The chain records beta, latentRate, latentShape, rate, shape and
  * logLikelihood, and infection and onset times; it counts eight kinds of
@@ -75,6 +76,14 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     }
     const double move_fraction = checked_move_fraction(options);
     const std::int64_t resume = checked_resume(options);
+    /* NA (or absent) chooses by the size of the outbreak */
+    SEXP infector_option = getListElement(options, "infectorMoves");
+    int infector_moves = Rf_isNull(infector_option)
+                             ? NA_LOGICAL
+                             : Rf_asLogical(infector_option);
+    if (infector_moves == NA_LOGICAL) {
+        infector_moves = n >= INFECTOR_MOVES_FROM;
+    }
 
     const double *p = REAL(priors);
     SeirPriors seir_priors{
@@ -98,7 +107,8 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
         auto chain = std::make_unique<SeirChain>(SeirSampler(
             infections, onsets, removal_times, REAL(population)[0], beta,
             latent, period, seir_priors,
-            SeirMoveOptions{estimated != 0, move_fraction}),
+            SeirMoveOptions{estimated != 0, move_fraction,
+                            infector_moves != 0}),
             seir_chain_record());
         chain->sampler().resume_after(resume);
         return chain;

@@ -31,6 +31,29 @@ void SeirEventIndex::refresh()
                                         population_).pressure;
 }
 
+std::vector<std::pair<double, int>> SeirEventIndex::onset_order() const
+{
+    std::vector<std::pair<double, int>> out(cases());
+    for (int p = 0; p < cases(); p++) {
+        out[p] = {onsets_.time_at(p), onsets_.case_at(p)};
+    }
+    return out;
+}
+
+void SeirEventIndex::adopt_in_order(
+    const std::vector<std::pair<double, int>> &infections,
+    const std::vector<std::pair<double, int>> &onsets)
+{
+    std::vector<int> counts(infections.size());
+    const SeirTerms terms = seir_terms_in_order(infections, onsets, removals_,
+                                                population_, counts);
+    infections_ = MovableTimes(infections, counts);
+    onsets_ = MovableTimes(onsets, std::vector<int>(onsets.size(), 0));
+    pressure_ = terms.pressure;
+    sum_log_counts_ = terms.sum_log_counts;
+    zero_counts_ = terms.zero_counts;
+}
+
 double SeirEventIndex::integral_of_count(const MovableTimes &times,
                                          double lo, double hi)
 {

@@ -21,6 +21,7 @@
 #ifndef CONTAGIUM_LABELLED_SEIR_EVENT_INDEX_H
 #define CONTAGIUM_LABELLED_SEIR_EVENT_INDEX_H
 
+#include <utility>
 #include <vector>
 
 #include "infection_index.h"
@@ -52,6 +53,8 @@ public:
     const std::vector<double> &onset_times() const {
         return onsets_.by_case();
     }
+    /* The (time, case) pairs of the onsets in time order. */
+    std::vector<std::pair<double, int>> onset_order() const;
     bool feasible_after(const SeirMoveEffect &effect) const {
         return zero_counts_ + effect.zero_count_change == 1;
     }
@@ -73,6 +76,12 @@ public:
     /* Recomputes counts and terms from the current times, clearing the
      * rounding that running sums gather over many moves. */
     void refresh();
+
+    /* Takes the infections and onsets of a possible history of the same
+     * cases, as (time, case) pairs in time order, and counts them in one
+     * pass over the events, without sorting. */
+    void adopt_in_order(const std::vector<std::pair<double, int>> &infections,
+                        const std::vector<std::pair<double, int>> &onsets);
 
 private:
     /* The integral over [lo, hi] of the number of `times` at or before s,

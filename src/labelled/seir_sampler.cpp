@@ -37,7 +37,8 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
                          double population, double beta,
                          LatentDistribution latent, PeriodDistribution period,
                          SeirPriors priors, SeirMoveOptions options)
-    : index_(infections, onsets, removals, population), beta_(beta),
+    : index_(infections, onsets, removals, population),
+      infector_moves_(removals, population), beta_(beta),
       latent_(latent), period_(period), priors_(priors),
       beta_marginal_(priors.beta.given_mean(mean_period(period)),
                      static_cast<int>(infections.size())),
@@ -145,6 +146,13 @@ void SeirSampler::move_case(int c, RandomSource &random)
     const double onset = removal - d;
     const double infection = onset - l;
     if (!(onset < removal && infection < onset)) return;  /* rounded to 0 */
+    if (options_.infector_moves) {
+        if (infector_moves_.move(c, infection, onset, beta_marginal_,
+                                 random)) {
+            accepted_[0]++;
+        }
+        return;
+    }
     const double old_infection = index_.infection_time(c);
     const double old_onset = index_.onset_time(c);
     const bool onset_first = onset > old_infection;
@@ -172,9 +180,17 @@ void SeirSampler::move_case(int c, RandomSource &random)
 void SeirSampler::move_latent(int c, RandomSource &random)
 {
     proposals_[1]++;
-    const double onset = index_.onset_time(c);
+    const double onset = options_.infector_moves ? infector_moves_.onset_time(c)
+                                                 : index_.onset_time(c);
     const double infection = onset - latent_.draw(random);
     if (!(infection < onset)) return;
+    if (options_.infector_moves) {
+        if (infector_moves_.move(c, infection, onset, beta_marginal_,
+                                 random)) {
+            accepted_[1]++;
+        }
+        return;
+    }
     SeirMoveEffect effect = index_.evaluate_infection(c, infection);
     if (!index_.feasible_after(effect)) return;
     if (accept(effect.log_count_change +
@@ -456,6 +472,34 @@ std::vector<int> SeirSampler::random_infectors(RandomSource &random) const
     return infector;
 }
 
+/* With infectors, they are drawn afresh from the times (so the times keep
+ * their distribution with the infectors summed out), the cases moved with
+ * them, and the times handed back to the index in their order, the
+ * infectors dropped. */
+void SeirSampler::move_times(RandomSource &random)
+{
+    const int n = index_.cases();
+    const bool latent_moves = latent_.family != LatentFamily::fixed;
+    if (options_.infector_moves) infector_moves_.start(index_, random);
+    auto move = [&](int c) {
+        move_case(c, random);
+        if (latent_moves) move_latent(c, random);
+    };
+    if (options_.move_fraction >= 1) {
+        for (int c = 0; c < n; c++) move(c);
+    } else {
+        const int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
+        for (int m = 0; m < moves; m++) move(random.index(n));
+    }
+    if (!options_.infector_moves) return;
+    index_.adopt_in_order(infector_moves_.infection_order(),
+                          infector_moves_.onset_order());
+    if (!index_.terms().feasible()) {
+        throw std::logic_error(
+            "the moves of the times left an impossible history");
+    }
+}
+
 void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     /* One try of each scale move (and TRADE_TRIES trade moves), with a
@@ -477,18 +521,7 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
     update_latent(random, shape_step);
     update_period(random, shape_step);
     follow_mean_period();
-    const int n = index_.cases();
-    const bool latent_moves = latent_.family != LatentFamily::fixed;
-    auto move = [&](int c) {
-        move_case(c, random);
-        if (latent_moves) move_latent(c, random);
-    };
-    if (options_.move_fraction >= 1) {
-        for (int c = 0; c < n; c++) move(c);
-    } else {
-        const int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
-        for (int m = 0; m < moves; m++) move(random.index(n));
-    }
+    move_times(random);
     index_case_move(random);
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
     /* After the moves of the times, which leave beta behind. */

@@ -80,6 +80,7 @@
 
 #include "beta_marginal.h"
 #include "index_case_move.h"
+#include "seir_infector_moves.h"
 #include "model_priors.h"
 #include "latent_distribution.h"
 #include "period_distribution.h"
@@ -104,6 +105,10 @@ struct SeirMoveOptions {
     bool latent_estimated;
     /* Cases moved per iteration, as a fraction of n (see SirMoveOptions). */
     double move_fraction;
+    /* Move the cases with their infectors drawn beside the times
+     * (seir_infector_moves.h): O(log n) a move however far the times
+     * move, instead of time in proportion to the events passed. */
+    bool infector_moves = false;
 };
 
 class SeirSampler {
@@ -137,6 +142,8 @@ private:
     void update_beta(RandomSource &random);
     void update_latent(RandomSource &random, ShapeStep &shape_step);
     void update_period(RandomSource &random, ShapeStep &shape_step);
+    /* The joint and latent moves of every case (or of a random choice). */
+    void move_times(RandomSource &random);
     void move_case(int c, RandomSource &random);
     void move_latent(int c, RandomSource &random);
     enum class ScaledPeriods { latent = 0, windows = 1, split = 2,
@@ -168,6 +175,7 @@ private:
     bool accept(double log_ratio, RandomSource &random) const;
 
     SeirEventIndex index_;
+    SeirInfectorMoves infector_moves_;
     double beta_;
     LatentDistribution latent_;
     PeriodDistribution period_;

@@ -61,6 +61,40 @@ SeirTerms seir_terms_from_scratch(const std::vector<double> &infections,
     return terms;
 }
 
+SeirTerms seir_terms_in_order(
+    const std::vector<std::pair<double, int>> &infections,
+    const std::vector<std::pair<double, int>> &onsets,
+    const StaticTimes &removals, double population, std::vector<int> &counts)
+{
+    const int n = static_cast<int>(infections.size());
+    SeirTerms terms{0.0, 0.0, 0, true};
+    double susceptible = population, infectious = 0;
+    int p = 0, o = 0, m = 0;  /* events taken from each list */
+    double last = 0;
+    if (n > 0) {
+        last = std::min(infections[0].first,
+                        std::min(onsets[0].first, removals.at(0)));
+    }
+    while (p < n || o < n || m < n) {
+        double t = p < n ? infections[p].first : HUGE_VAL;
+        if (o < n && onsets[o].first < t) t = onsets[o].first;
+        if (m < n && removals.at(m) < t) t = removals.at(m);
+        terms.pressure += susceptible * infectious * (t - last);
+        last = t;
+        /* All events at t see the counts strictly before t. */
+        const int count = o - m;
+        for (; p < n && infections[p].first == t; p++) {
+            counts[p] = count;
+            if (count > 0) terms.sum_log_counts += std::log(static_cast<double>(count));
+            else terms.zero_counts++;
+            susceptible--;
+        }
+        for (; o < n && onsets[o].first == t; o++) infectious++;
+        for (; m < n && removals.at(m) == t; m++) infectious--;
+    }
+    return terms;
+}
+
 double seir_latent_loglik(const std::vector<double> &infections,
                           const std::vector<double> &onsets,
                           const LatentDistribution &latent)

@@ -18,11 +18,13 @@
 #ifndef CONTAGIUM_LABELLED_SEIR_TERMS_H
 #define CONTAGIUM_LABELLED_SEIR_TERMS_H
 
+#include <utility>
 #include <vector>
 
 #include "latent_distribution.h"
 #include "period_distribution.h"
 #include "sir_terms.h"
+#include "static_times.h"
 
 namespace contagium {
 namespace labelled {
@@ -35,6 +37,14 @@ SeirTerms seir_terms_from_scratch(const std::vector<double> &infections,
                                   const std::vector<double> &onsets,
                                   const std::vector<double> &removals,
                                   double population);
+
+/* The same from the infections and onsets as (time, case) pairs in time
+ * order and the removals, merged in one pass; counts[p] gets the count
+ * of the p-th infection (counts has one element per case). */
+SeirTerms seir_terms_in_order(
+    const std::vector<std::pair<double, int>> &infections,
+    const std::vector<std::pair<double, int>> &onsets,
+    const StaticTimes &removals, double population, std::vector<int> &counts);
 
 /* The sums of the latent and infectious log densities of the cases. */
 double seir_latent_loglik(const std::vector<double> &infections,

@@ -68,6 +68,48 @@ test_that("the event index keeps its terms through thousands of moves", {
   expect_true(all(check[, 5] == 0))
 })
 
+seir_infector_moves_check <- function(infection, onset, removal, population,
+                                      batches = 10, moves = 500, scale = 1) {
+  out <- .Call("labelledSeirInfectorMovesCheck", as.double(infection),
+               as.double(onset), as.double(removal), as.double(population),
+               as.integer(batches), as.integer(moves), as.double(scale),
+               PACKAGE = "contagium")
+  colnames(out) <- c("pressure_change", "infectious", "broken", "applied",
+                     "pressure", "irreversible")
+  out
+}
+
+test_that("SEIR moves with infectors match from-scratch terms and stay reversible", {
+  set.seed(8)
+  epi <- simulate_seir(150, beta = 0.02, latent = latent_exponential(mean = 1),
+                       rate = 0.5, min_cases = 80)
+  fixtures <- list(
+    two_cases = list(c(-2, -1), c(-1.5, -0.2), c(0, 1), 3, 1),
+    tied_removals = list(c(-4, -3, -2.5, -1), c(-3.5, -2.8, -1, -0.5),
+                         c(0, 0, 0, 2), 6, 1),
+    # long periods: the index case changes often
+    long_periods = list(c(-2, -1, -0.5), c(-1.5, -0.7, -0.2), c(0, 1, 2), 5,
+                        3),
+    simulated = list(epi$infection_times, epi$latency_times,
+                     epi$removal_times, 151, 1)
+  )
+  for (name in names(fixtures)) {
+    f <- fixtures[[name]]
+    set.seed(2)
+    out <- seir_infector_moves_check(f[[1]], f[[2]], f[[3]], f[[4]],
+                                     scale = f[[5]])
+    expect_lt(max(out[, "pressure_change"]), 1e-9, label = name)
+    expect_lt(max(out[, "pressure"]), 1e-9, label = name)
+    expect_true(all(out[, "infectious"] == 0), label = name)
+    expect_true(all(out[, "broken"] == 0), label = name)
+    expect_true(all(out[, "irreversible"] == 0), label = name)
+    expect_gt(sum(out[, "applied"]), 1000, label = name)
+  }
+  # An impossible start is refused, not moved.
+  expect_error(seir_infector_moves_check(c(-2, 0.5), c(-1.5, 0.7), c(0, 1), 3),
+               "no infectious case")
+})
+
 # Two cases removed at 0 and 1.5 among N = 4, as (n x 2) matrices of
 # their onsets and infections: whether each history is possible (the later
 # infection finds the earlier case infectious) and its infection pressure
@@ -223,6 +265,69 @@ test_that("two-case posterior means with the latent rate estimated match importa
                    seed = 4)
   expect_two_case_means(fit, removal, exact)
   expect_gt(fit$moves["accepted", "trade"], 1000)
+})
+
+# Three cases removed at `rem` among N = 5, exponential latent
+# periods of known mean 0.5, beta ~ Gamma(2, 4) and gamma ~ Gamma(3, 3)
+# integrated out: where the history is possible the posterior density of
+# the periods is
+#   prod_{j not first} c_j (4 + P)^-(2 + 2) (3 + sum D)^-(3 + 3) prod f_L(L_j),
+# weighed here by importance sampling (L from its own law, D from the
+# Lomax law). Removals close together leave two possible infectors often,
+# so the infectors' choices weigh; which case is first varies too.
+three_case_seir_posterior <- function(rem, draws) {
+  population <- 5
+  l <- matrix(stats::rexp(3 * draws, 2), ncol = 3)
+  d <- matrix(2 * (stats::runif(3 * draws)^(-1 / 3) - 1), ncol = 3)
+  ons <- -sweep(d, 2, rem, "-")
+  inf <- ons - l
+  counts <- matrix(0, draws, 3)
+  pressure <- 0
+  for (j in 1:3) {
+    for (k in 1:3) {
+      counts[, j] <- counts[, j] + (ons[, k] < inf[, j]) - (rem[k] < inf[, j])
+      pressure <- pressure + pmin(rem[j], inf[, k]) - pmin(ons[, j], inf[, k])
+    }
+    pressure <- pressure + (population - 3) * (rem[j] - ons[, j])
+  }
+  possible <- rowSums(counts == 0) == 1
+  proposal <- rowSums(log(1.5 * (1 + d / 2)^-4))
+  log_w <- rowSums(log(pmax(counts, 1))) - 4 * log(4 + pressure) -
+    6 * log(3 + rowSums(d)) - proposal
+  w <- ifelse(possible, exp(log_w - max(log_w[possible])), 0)
+  first <- max.col(-inf, ties.method = "first")
+  x <- cbind(d1 = d[, 1], d2 = d[, 2], d3 = d[, 3], l1 = l[, 1],
+             l2 = l[, 2], l3 = l[, 3], beta = 4 / (4 + pressure),
+             first_1 = first == 1, first_2 = first == 2)
+  weighted_means(w, x)
+}
+
+test_that("a three-case SEIR posterior is the exact one, with and without infectors", {
+  removal <- c(0, 0.3, 0.6)
+  set.seed(5)
+  exact <- three_case_seir_posterior(removal, 2e6)
+  for (with_infector in c(TRUE, FALSE)) {
+    withr::local_options(contagium.infector_moves = with_infector)
+    fit <- seir_mcmc(removal, 4, latent = latent_exponential(mean = 0.5),
+                     priors = list(infection_rate = c(2, 4),
+                                   removal_rate = c(3, 3)),
+                     iterations = 60000, burn_in = 1000, keep_times = TRUE,
+                     seed = 6)
+    lat <- fit$latency_draws
+    inf <- fit$infection_draws
+    first <- max.col(-inf, ties.method = "first")
+    draws <- cbind(sweep(-lat, 2, removal, "+"), lat - inf,
+                   as.matrix(fit$chains)[, "beta"], first == 1, first == 2)
+    colnames(draws) <- names(exact$mean)
+    se <- apply(draws, 2, sd) /
+      sqrt(pmax(coda::effectiveSize(coda::mcmc(draws)), 50))
+    z <- (colMeans(draws) - exact$mean) / sqrt(se^2 + exact$se^2)
+    expect_true(all(abs(z) < 4),
+                info = paste(with_infector, names(z), signif(z, 3),
+                             collapse = "; "))
+    # Both first places are visited often enough for the check to mean it.
+    expect_true(all(colMeans(draws)[c("first_1", "first_2")] > 0.05))
+  }
 })
 
 test_that("labelled SEIR fits return chains, times and draws", {

@@ -1,0 +1,255 @@
+#include "seir_infector_moves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace contagium {
+namespace labelled {
+
+namespace {
+/* Rejection tries for an infector before the draw falls back to a scan. */
+const int INFECTOR_TRIES = 64;
+/* A try among the earlier onsets costs a descent of the tree, one among
+ * the later removals a look-up: about this many times less. */
+const int A_TRY_COST = 8;
+
+double positive_part(double x) { return x > 0 ? x : 0; }
+}
+
+double SeirInfectorEffect::log_choice_ratio() const
+{
+    return (new_choices > 0 ? std::log(static_cast<double>(new_choices)) : 0) -
+           (old_choices > 0 ? std::log(static_cast<double>(old_choices)) : 0);
+}
+
+SeirInfectorMoves::SeirInfectorMoves(const std::vector<double> &removals,
+                                     double population)
+    : removal_(removals), removals_(removals), by_removal_(removals.size()),
+      population_(population),
+      infections_(std::vector<std::pair<double, int>>()),
+      onsets_(std::vector<std::pair<double, int>>()),
+      infector_(removals.size(), -1), first_infectee_(removals.size(), -1),
+      next_infectee_(removals.size(), -1),
+      previous_infectee_(removals.size(), -1), index_case_(-1), pressure_(0)
+{
+    std::iota(by_removal_.begin(), by_removal_.end(), 0);
+    std::stable_sort(by_removal_.begin(), by_removal_.end(),
+                     [this](int a, int b) {
+                         return removal_[a] < removal_[b];
+                     });
+}
+
+void SeirInfectorMoves::start(const SeirEventIndex &index,
+                              RandomSource &random)
+{
+    const std::vector<std::pair<double, int>> order = index.infection_order();
+    const std::vector<std::pair<double, int>> onset = index.onset_order();
+    const int n = cases();
+    infections_ = RankedTimes(order);
+    onsets_ = RankedTimes(onset);
+    pressure_ = index.terms().pressure;
+    std::fill(first_infectee_.begin(), first_infectee_.end(), -1);
+    /* The infectious cases as a set with O(1) insertion, removal and
+     * uniform choice, through the events in time order: an infection at t
+     * sees the onsets and removals strictly before t. */
+    std::vector<int> infectious;
+    infectious.reserve(n);
+    std::vector<int> slot(n, -1);
+    int o = 0, m = 0;
+    for (int p = 0; p < n; p++) {
+        const double t = order[p].first;
+        const int j = order[p].second;
+        for (; o < n && onset[o].first < t; o++) {
+            const int k = onset[o].second;
+            slot[k] = static_cast<int>(infectious.size());
+            infectious.push_back(k);
+        }
+        for (; m < n && removal_[by_removal_[m]] < t; m++) {
+            const int k = by_removal_[m];
+            const int last = infectious.back();
+            infectious[slot[k]] = last;
+            slot[last] = slot[k];
+            infectious.pop_back();
+        }
+        infector_[j] = -1;
+        if (p == 0) {
+            if (!infectious.empty()) {
+                throw std::logic_error("the first infection finds an "
+                                       "infectious case");
+            }
+            continue;
+        }
+        if (infectious.empty()) {
+            throw std::logic_error("an infection finds no infectious case");
+        }
+        link(j, infectious[random.index(static_cast<int>(
+                    infectious.size()))]);
+    }
+    if (n > 1 && order[1].first == order[0].first) {
+        throw std::logic_error("two cases infected first");
+    }
+    index_case_ = n > 0 ? order[0].second : -1;
+}
+
+int SeirInfectorMoves::infectious_at(int c, double onset, double t) const
+{
+    /* Every case removed before t had its onset before t; c's removal is
+     * after its infection at t. */
+    return onsets_.count_before(t) - (onset < t ? 1 : 0) -
+           removals_.count_before(t);
+}
+
+SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
+                                               double onset) const
+{
+    SeirInfectorEffect e{false, c, infection, onset, 0.0, 0, 0, -1, -1};
+    const double a = infections_.time_of(c), m = onsets_.time_of(c);
+    const double r = removal_[c];
+    if (!(infection < onset && onset < r)) return e;
+    if (infection == a && onset == m) return e;
+    /* The cheap checks first: the index case and the infectees. */
+    bool choose = true;  /* whether c gets an infector at I' */
+    int exempt = -1;     /* an infectee that no longer needs c */
+    if (infector_[c] >= 0) {
+        const double first = infections_.time_of(index_case_);
+        if (infection < first) {
+            if (!(onset < first && first <= r)) return e;
+            e.adopted = index_case_;
+            choose = false;
+        }
+    } else if (cases() > 1) {
+        const int second = infections_.case_at(1);
+        if (infection < infections_.time_of(second)) {
+            choose = false;
+        } else {
+            if (infector_[second] != c) {
+                throw std::logic_error("the second case not infected first");
+            }
+            e.released = exempt = second;
+        }
+    } else {
+        choose = false;
+    }
+    for (int j = first_infectee_[c]; j >= 0; j = next_infectee_[j]) {
+        if (j != exempt && !(onset < infections_.time_of(j))) return e;
+    }
+
+    if (choose) {
+        /* The tree still holds c's old onset m. */
+        e.new_choices = infectious_at(c, m, infection);
+        if (e.new_choices < 1) return e;
+    }
+    if (infector_[c] >= 0) e.old_choices = infectious_at(c, m, a);
+
+    /* integral_I^I' Inf_o: the onsets and removals of the others, c's own
+     * removal lying after both times. */
+    const double infectious_integral =
+        onsets_.prefix(infection).integral(infection) -
+        onsets_.prefix(a).integral(a) - positive_part(infection - m) -
+        (infection > a ? removals_.integral_of_count(a, infection)
+                       : -removals_.integral_of_count(infection, a));
+    /* integral_M'^M S_o, S_o = N - 1 - the others infected at or before. */
+    const double susceptible_integral =
+        (population_ - 1) * (m - onset) -
+        (infections_.prefix(m).integral(m) -
+         infections_.prefix(onset).integral(onset)) +
+        (m - a) - positive_part(onset - a);
+    e.pressure_change = infectious_integral + susceptible_integral;
+    e.feasible = true;
+    return e;
+}
+
+void SeirInfectorMoves::apply(const SeirInfectorEffect &e,
+                              RandomSource &random)
+{
+    const int c = e.moved_case;
+    if (e.infection != infections_.time_of(c)) {
+        infections_.erase(c);
+        infections_.insert(c, e.infection);
+    }
+    if (e.onset != onsets_.time_of(c)) {
+        onsets_.erase(c);
+        onsets_.insert(c, e.onset);
+    }
+    pressure_ += e.pressure_change;
+    if (infector_[c] >= 0) unlink(c);
+    if (e.adopted >= 0) {
+        link(e.adopted, c);
+        index_case_ = c;
+    }
+    if (e.released >= 0) {
+        unlink(e.released);
+        index_case_ = e.released;
+    }
+    if (e.new_choices > 0) {
+        link(c, draw_infectious(c, e.infection, e.new_choices, random));
+    }
+}
+
+bool SeirInfectorMoves::move(int c, double infection, double onset,
+                             const BetaMarginal &beta, RandomSource &random)
+{
+    const SeirInfectorEffect e = evaluate(c, infection, onset);
+    if (!e.feasible) return false;
+    const double log_ratio = e.log_choice_ratio() +
+                             beta.log_ratio(pressure_, e.pressure_change);
+    if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
+        return false;
+    }
+    apply(e, random);
+    return true;
+}
+
+int SeirInfectorMoves::draw_infectious(int c, double t, int count,
+                                       RandomSource &random) const
+{
+    /* The cases infectious at t are the onsets before t less the removals
+     * before t, and the removals at or after t less the onsets at or
+     * after it: draws from either set, kept when infectious, are uniform
+     * on them. The cheaper in expectation is used. c's onset is after t. */
+    const int removed = removals_.count_before(t);
+    const int earlier = count + removed;
+    const int later = cases() - removed;  /* c among them */
+    for (int k = 0; k < INFECTOR_TRIES; k++) {
+        if (A_TRY_COST * earlier <= later) {
+            const int j = onsets_.case_at(random.index(earlier));
+            if (!(removal_[j] < t)) return j;
+        } else {
+            const int j = by_removal_[removed + random.index(later)];
+            if (onsets_.time_of(j) < t) return j;
+        }
+    }
+    scratch_.clear();
+    for (int q = removed; q < cases(); q++) {
+        const int j = by_removal_[q];
+        if (j != c && onsets_.time_of(j) < t) scratch_.push_back(j);
+    }
+    return scratch_[random.index(static_cast<int>(scratch_.size()))];
+}
+
+void SeirInfectorMoves::link(int infectee, int infector)
+{
+    infector_[infectee] = infector;
+    previous_infectee_[infectee] = -1;
+    next_infectee_[infectee] = first_infectee_[infector];
+    if (first_infectee_[infector] >= 0) {
+        previous_infectee_[first_infectee_[infector]] = infectee;
+    }
+    first_infectee_[infector] = infectee;
+}
+
+void SeirInfectorMoves::unlink(int infectee)
+{
+    const int infector = infector_[infectee];
+    const int before = previous_infectee_[infectee];
+    const int after = next_infectee_[infectee];
+    if (before >= 0) next_infectee_[before] = after;
+    else first_infectee_[infector] = after;
+    if (after >= 0) previous_infectee_[after] = before;
+    infector_[infectee] = -1;
+}
+
+}  // namespace labelled
+}  // namespace contagium
