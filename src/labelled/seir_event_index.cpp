@@ -1,6 +1,9 @@
 #include "seir_event_index.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "nearly_sorted.h"
 
 namespace contagium {
 namespace labelled {
@@ -9,8 +12,13 @@ SeirEventIndex::SeirEventIndex(const std::vector<double> &infections,
                                const std::vector<double> &onsets,
                                const std::vector<double> &removals,
                                double population)
-    : InfectionIndex(infections, removals, population), onsets_(onsets)
+    : InfectionIndex(infections, removals, population), onsets_(onsets),
+      removal_order_(removals.size())
 {
+    for (std::size_t c = 0; c < removals.size(); c++) {
+        removal_order_[c] = {removals[c], static_cast<int>(c)};
+    }
+    std::sort(removal_order_.begin(), removal_order_.end());
     refresh();
 }
 
@@ -38,6 +46,43 @@ std::vector<std::pair<double, int>> SeirEventIndex::onset_order() const
         out[p] = {onsets_.time_at(p), onsets_.case_at(p)};
     }
     return out;
+}
+
+SeirEventIndex::Candidate SeirEventIndex::candidate(
+    const std::vector<double> &infections,
+    const std::vector<double> &onsets) const
+{
+    const int n = cases();
+    Candidate out;
+    out.infections.resize(n);
+    out.onsets.resize(n);
+    out.counts.assign(n, 0);
+    bool ordered = true;
+    for (int p = 0; p < n; p++) {
+        const int c = infections_.case_at(p), k = onsets_.case_at(p);
+        out.infections[p] = {infections[c], c};
+        out.onsets[p] = {onsets[k], k};
+        if (!(infections[c] <= onsets[c] && onsets[c] <= removal_by_case_[c])) {
+            ordered = false;
+        }
+    }
+    const std::size_t budget = 8 * static_cast<std::size_t>(n) + 64;
+    sort_nearly_sorted(out.infections, budget);
+    sort_nearly_sorted(out.onsets, budget);
+    out.terms = seir_terms_in_order(out.infections, out.onsets, removals_,
+                                    population_, out.counts);
+    out.terms.ordered = ordered;
+    return out;
+}
+
+void SeirEventIndex::adopt(const Candidate &candidate)
+{
+    infections_ = MovableTimes(candidate.infections, candidate.counts);
+    onsets_ = MovableTimes(candidate.onsets,
+                           std::vector<int>(candidate.onsets.size(), 0));
+    pressure_ = candidate.terms.pressure;
+    sum_log_counts_ = candidate.terms.sum_log_counts;
+    zero_counts_ = candidate.terms.zero_counts;
 }
 
 void SeirEventIndex::adopt_in_order(

@@ -83,6 +83,26 @@ public:
     void adopt_in_order(const std::vector<std::pair<double, int>> &infections,
                         const std::vector<std::pair<double, int>> &onsets);
 
+    /* A history with every infection and onset moved at once, scored in
+     * one pass over its events (the same terms, to the bit, as
+     * seir_terms_from_scratch()), to be adopted or dropped. The new times
+     * are sorted from the current order, which the joint moves keep
+     * nearly, so a small change costs O(n). */
+    struct Candidate {
+        std::vector<std::pair<double, int>> infections;  /* (time, case) */
+        std::vector<std::pair<double, int>> onsets;
+        std::vector<int> counts;  /* in the infections' order */
+        SeirTerms terms;
+    };
+    /* infections[j], onsets[j]: case j. */
+    Candidate candidate(const std::vector<double> &infections,
+                        const std::vector<double> &onsets) const;
+    void adopt(const Candidate &candidate);
+    /* The removals as (time, case) pairs in time order. */
+    const std::vector<std::pair<double, int>> &removal_order() const {
+        return removal_order_;
+    }
+
 private:
     /* The integral over [lo, hi] of the number of `times` at or before s,
      * by a walk over those in (lo, hi]. */
@@ -90,6 +110,7 @@ private:
                                     double hi);
 
     MovableTimes onsets_;
+    std::vector<std::pair<double, int>> removal_order_;
 };
 
 }  // namespace labelled

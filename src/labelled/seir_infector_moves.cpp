@@ -93,14 +93,6 @@ void SeirInfectorMoves::start(const SeirEventIndex &index,
     index_case_ = n > 0 ? order[0].second : -1;
 }
 
-int SeirInfectorMoves::infectious_at(int c, double onset, double t) const
-{
-    /* Every case removed before t had its onset before t; c's removal is
-     * after its infection at t. */
-    return onsets_.count_before(t) - (onset < t ? 1 : 0) -
-           removals_.count_before(t);
-}
-
 SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
                                                double onset) const
 {
@@ -136,26 +128,39 @@ SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
         if (j != exempt && !(onset < infections_.time_of(j))) return e;
     }
 
+    /* The onsets strictly before each infection time, in one descent
+     * each; the tree still holds c's old onset m. */
+    const RankedTimes::Prefix at_new = onsets_.prefix(infection);
+    const RankedTimes::Prefix at_old = onsets_.prefix(a);
+    const int removed_new = removals_.count_before(infection);
+    const int removed_old = removals_.count_before(a);
     if (choose) {
-        /* The tree still holds c's old onset m. */
-        e.new_choices = infectious_at(c, m, infection);
+        /* Every case removed before I' had its onset before I'. */
+        e.new_choices = at_new.count - (m < infection ? 1 : 0) - removed_new;
         if (e.new_choices < 1) return e;
     }
-    if (infector_[c] >= 0) e.old_choices = infectious_at(c, m, a);
+    if (infector_[c] >= 0) e.old_choices = at_old.count - removed_old;
 
     /* integral_I^I' Inf_o: the onsets and removals of the others, c's own
      * removal lying after both times. */
+    const bool later = infection > a;
     const double infectious_integral =
-        onsets_.prefix(infection).integral(infection) -
-        onsets_.prefix(a).integral(a) - positive_part(infection - m) -
-        (infection > a ? removals_.integral_of_count(a, infection)
-                       : -removals_.integral_of_count(infection, a));
-    /* integral_M'^M S_o, S_o = N - 1 - the others infected at or before. */
-    const double susceptible_integral =
-        (population_ - 1) * (m - onset) -
-        (infections_.prefix(m).integral(m) -
-         infections_.prefix(onset).integral(onset)) +
-        (m - a) - positive_part(onset - a);
+        at_new.integral(infection) - at_old.integral(a) -
+        positive_part(infection - m) -
+        (later ? removals_.integral_of_count(a, infection, removed_old,
+                                             removed_new)
+               : -removals_.integral_of_count(infection, a, removed_new,
+                                              removed_old));
+    /* integral_M'^M S_o, S_o = N - 1 - the others infected at or before;
+     * nothing when the onset stays. */
+    double susceptible_integral = 0;
+    if (onset != m) {
+        susceptible_integral =
+            (population_ - 1) * (m - onset) -
+            (infections_.prefix(m).integral(m) -
+             infections_.prefix(onset).integral(onset)) +
+            (m - a) - positive_part(onset - a);
+    }
     e.pressure_change = infectious_integral + susceptible_integral;
     e.feasible = true;
     return e;

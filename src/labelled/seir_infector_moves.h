@@ -112,8 +112,6 @@ public:
     }
 
 private:
-    /* Cases other than c infectious at t, c's onset at `onset`. */
-    int infectious_at(int c, double onset, double t) const;
     /* A case drawn uniformly from the `count` cases infectious at t, c
      * (infected at t) excluded. */
     int draw_infectious(int c, double t, int count,

@@ -274,8 +274,9 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
         period.rate = period_.rate * statistic / new_statistic;
         log_jacobian += std::log(statistic / new_statistic);
     }
-    SeirTerms terms = seir_terms_from_scratch(new_infections, new_onsets,
-                                              removals, index_.population());
+    const SeirEventIndex::Candidate candidate =
+        index_.candidate(new_infections, new_onsets);
+    const SeirTerms &terms = candidate.terms;
     if (!terms.feasible()) return;
     /* For the window move the ratio of the counts cancels against the
      * chances of choosing the same infectors again, 1 / c_j either way. */
@@ -306,7 +307,7 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             period_.log_density(removals[c] - onsets[c]);
     }
     if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
-    adopt(new_infections, new_onsets, beta, latent, period);
+    adopt(candidate, beta, latent, period);
     accepted_[2 + k]++;
 }
 
@@ -337,15 +338,11 @@ void SeirSampler::follow_mean_period()
     }
 }
 
-void SeirSampler::adopt(const std::vector<double> &infections,
-                        const std::vector<double> &onsets, double beta,
-                        const LatentDistribution &latent,
+void SeirSampler::adopt(const SeirEventIndex::Candidate &candidate,
+                        double beta, const LatentDistribution &latent,
                         const PeriodDistribution &period)
 {
-    /* Built before it replaces the index, whose times may be the ones
-     * passed. */
-    index_ = SeirEventIndex(infections, onsets, index_.removal_times(),
-                            index_.population());
+    index_.adopt(candidate);
     beta_ = beta;
     latent_ = latent;
     period_ = period;
@@ -384,8 +381,9 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
         log_ratio += log_hypoexponential(t, new_delta, new_gamma) -
                      log_hypoexponential(t, delta, gamma);
     }
-    SeirTerms terms = seir_terms_from_scratch(infections, new_onsets,
-                                              removals, index_.population());
+    const SeirEventIndex::Candidate candidate =
+        index_.candidate(infections, new_onsets);
+    const SeirTerms &terms = candidate.terms;
     if (!terms.feasible()) return;
     log_ratio = log_ratio + terms.sum_log_counts - index_.terms().sum_log_counts;
     LatentDistribution latent = latent_;
@@ -402,7 +400,7 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
                                          new_gamma) -
                 priors_.rate.log_density(PeriodFamily::exponential, 1, gamma);
     if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
-    adopt(infections, new_onsets, beta, latent, period);
+    adopt(candidate, beta, latent, period);
     accepted_[6]++;
 }
 
@@ -422,47 +420,49 @@ void SeirSampler::index_case_move(RandomSource &random)
     double log_ratio = index_choice_.log_ratio(
         a, b, IndexCaseChoice::index_case(infections));
     if (!std::isfinite(log_ratio)) return;
-    SeirTerms terms = seir_terms_from_scratch(infections, onsets, removals,
-                                              index_.population());
+    const SeirEventIndex::Candidate candidate =
+        index_.candidate(infections, onsets);
+    const SeirTerms &terms = candidate.terms;
     if (!terms.feasible()) return;
     const SeirTerms &now = index_.terms();
     log_ratio += terms.sum_log_counts - now.sum_log_counts +
                  beta_marginal_.log_ratio(now.pressure,
                                           terms.pressure - now.pressure);
     if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
-    adopt(infections, onsets, beta_, latent_, period_);
+    adopt(candidate, beta_, latent_, period_);
     accepted_[7]++;
 }
 
 std::vector<int> SeirSampler::random_infectors(RandomSource &random) const
 {
-    /* A sweep through the events in time order keeps the cases infectious
+    /* A walk through the events in time order keeps the cases infectious
      * at each time (onset strictly before, removal not before): at equal
-     * times infections come first. */
+     * times infections come first, then onsets, then removals, each in
+     * case order, as the index keeps them. */
     const int n = index_.cases();
-    const std::vector<double> &infections = index_.infection_times();
-    const std::vector<double> &onsets = index_.onset_times();
-    const std::vector<double> &removals = index_.removal_times();
-    std::vector<std::pair<double, int>> events;
-    events.reserve(3 * n);
-    for (int c = 0; c < n; c++) {
-        events.emplace_back(infections[c], c);
-        events.emplace_back(onsets[c], n + c);
-        events.emplace_back(removals[c], 2 * n + c);
-    }
-    std::sort(events.begin(), events.end());
+    const std::vector<std::pair<double, int>> infections =
+        index_.infection_order();
+    const std::vector<std::pair<double, int>> onsets = index_.onset_order();
+    const std::vector<std::pair<double, int>> &removals =
+        index_.removal_order();
     std::vector<int> infector(n, -1), active, place(n, -1);
     active.reserve(n);
-    for (const auto &event : events) {
-        const int kind = event.second / n, c = event.second % n;
-        if (kind == 0) {
+    int p = 0, o = 0, m = 0;
+    while (p < n || o < n || m < n) {
+        const double ti = p < n ? infections[p].first : HUGE_VAL;
+        const double to = o < n ? onsets[o].first : HUGE_VAL;
+        const double tr = m < n ? removals[m].first : HUGE_VAL;
+        if (p < n && ti <= to && ti <= tr) {
+            const int c = infections[p++].second;
             if (!active.empty()) {
                 infector[c] = active[random.index((int) active.size())];
             }
-        } else if (kind == 1) {
+        } else if (o < n && to <= tr) {
+            const int c = onsets[o++].second;
             place[c] = (int) active.size();
             active.push_back(c);
         } else {
+            const int c = removals[m++].second;
             const int last = active.back();
             active[place[c]] = last;
             place[last] = place[c];

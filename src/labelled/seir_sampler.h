@@ -50,7 +50,9 @@
  * with the posterior ratio times the Jacobian: s for every time the map
  * scales (n onsets or infections; the window move both, s^(2n - 1)), and
  * the ratio of each statistic whose rate follows. Each try scores the
- * proposed history from scratch.
+ * proposed history in one pass over its events, sorted from the current
+ * order (SeirEventIndex::candidate), and an accepted one becomes the
+ * index as scored.
  *
  * With exponential latent and infectious periods, both rates estimated,
  * a trade move walks along the ridge itself: with every infection and
@@ -165,8 +167,7 @@ private:
     /* Beta's prior rate at the current period (a prior on R0). */
     void follow_mean_period();
     /* Makes an accepted proposal of a global move the state. */
-    void adopt(const std::vector<double> &infections,
-               const std::vector<double> &onsets, double beta,
+    void adopt(const SeirEventIndex::Candidate &candidate, double beta,
                const LatentDistribution &latent,
                const PeriodDistribution &period);
     /* For each case one of the cases infectious just before its
