@@ -17,6 +17,7 @@
 #include "labelled/gamma_tails.h"
 #include "labelled/movable_times.h"
 #include "labelled/ranked_times.h"
+#include "labelled/bucketed_times.h"
 #include "labelled/static_times.h"
 #include "labelled/nearly_sorted.h"
 #include "labelled/random_source.h"
@@ -210,6 +211,7 @@ context("labelled engine: counts of fixed times and a tree of moving ones")
             }
             std::sort(start.begin(), start.end());
             RankedTimes tree(start);
+            BucketedTimes buckets(start);
             for (int q = 0; q < 400; q++) {
                 const double t = random.uniform() < 0.4 ?
                     fixed[random.index(n)] :
@@ -227,21 +229,72 @@ context("labelled engine: counts of fixed times and a tree of moving ones")
                 const RankedTimes::Prefix p = tree.prefix(t);
                 expect_true(p.count == tree_before);
                 expect_true(std::fabs(p.sum - tree_sum) <= 1e-9 * n * 100);
+                const BucketedTimes::Prefix b = buckets.prefix(t);
+                expect_true(b.count == tree_before);
+                expect_true(std::fabs(b.sum - tree_sum) <= 1e-9 * n * 100);
                 /* A random case moved, then the ranks checked. */
                 const int c = random.index(n);
                 moving[c] = random.uniform() < 0.3 ?
                     moving[random.index(n)] : random.uniform() * 110 - 5;
                 tree.erase(c);
                 tree.insert(c, moving[c]);
+                buckets.move(c, moving[c]);
             }
             std::vector<std::pair<double, int>> order = tree.in_order();
             expect_true(static_cast<int>(order.size()) == n);
             for (int k = 0; k < n; k++) {
                 expect_true(order[k].first == moving[order[k].second]);
                 expect_true(tree.case_at(k) == order[k].second);
+                expect_true(buckets.case_at(k) == order[k].second);
                 if (k > 0) expect_true(order[k - 1].first <= order[k].first);
             }
             expect_true(tree.first_case() == order[0].second);
+            expect_true(buckets.in_order() == order);
+        }
+    }
+}
+
+context("labelled engine: bucketed times that crowd together")
+{
+    test_that("times moved into one bucket are rebucketed and still ranked")
+    {
+        MtRandom random(5);
+        const int n = 3000;
+        std::vector<double> t(n);
+        std::vector<std::pair<double, int>> start(n);
+        for (int c = 0; c < n; c++) {
+            t[c] = c * 0.01;
+            start[c] = {t[c], c};
+        }
+        BucketedTimes buckets(start);
+        /* Two thirds of the times into a sliver of one bucket's range,
+         * some of them tied. */
+        for (int c = 0; c < n; c += 3) {
+            for (int k = c; k < c + 2 && k < n; k++) {
+                t[k] = 10 + (random.uniform() < 0.2 ? 0 : random.uniform() * 1e-4);
+                buckets.move(k, t[k]);
+            }
+        }
+        std::vector<std::pair<double, int>> order(n);
+        for (int c = 0; c < n; c++) order[c] = {t[c], c};
+        std::sort(order.begin(), order.end());
+        expect_true(buckets.in_order() == order);
+        for (int q = 0; q < 200; q++) {
+            const int k = random.index(n);
+            expect_true(buckets.case_at(k) == order[k].second);
+            const double at = random.uniform() < 0.5 ? order[k].first
+                                                     : 9.99995 + random.uniform() * 1e-4;
+            int count = 0;
+            double sum = 0;
+            for (int c = 0; c < n; c++) {
+                if (t[c] < at) {
+                    count++;
+                    sum += t[c];
+                }
+            }
+            const BucketedTimes::Prefix p = buckets.prefix(at);
+            expect_true(p.count == count);
+            expect_true(std::fabs(p.sum - sum) <= 1e-9 * std::fabs(sum) + 1e-9);
         }
     }
 }

@@ -11,9 +11,9 @@ namespace labelled {
 namespace {
 /* Rejection tries for an infector before the draw falls back to a scan. */
 const int INFECTOR_TRIES = 64;
-/* A try among the earlier onsets costs a descent of the tree, one among
- * the later removals a look-up: about this many times less. */
-const int A_TRY_COST = 8;
+/* A try among the earlier onsets costs a descent of the Fenwick tree and
+ * two look-ups, one among the later removals a look-up. */
+const int A_TRY_COST = 3;
 
 double positive_part(double x) { return x > 0 ? x : 0; }
 }
@@ -27,18 +27,20 @@ double SeirInfectorEffect::log_choice_ratio() const
 SeirInfectorMoves::SeirInfectorMoves(const std::vector<double> &removals,
                                      double population)
     : removal_(removals), removals_(removals), by_removal_(removals.size()),
-      population_(population),
-      infections_(std::vector<std::pair<double, int>>()),
-      onsets_(std::vector<std::pair<double, int>>()),
+      removal_rank_(removals.size()), population_(population),
       infector_(removals.size(), -1), first_infectee_(removals.size(), -1),
       next_infectee_(removals.size(), -1),
       previous_infectee_(removals.size(), -1), index_case_(-1), pressure_(0)
 {
-    std::iota(by_removal_.begin(), by_removal_.end(), 0);
-    std::stable_sort(by_removal_.begin(), by_removal_.end(),
-                     [this](int a, int b) {
-                         return removal_[a] < removal_[b];
-                     });
+    std::vector<int> order(removals.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return removal_[a] < removal_[b];
+    });
+    for (std::size_t q = 0; q < order.size(); q++) {
+        by_removal_[q] = RemovalSlot{0.0, order[q]};
+        removal_rank_[order[q]] = static_cast<int>(q);
+    }
 }
 
 void SeirInfectorMoves::start(const SeirEventIndex &index,
@@ -47,9 +49,12 @@ void SeirInfectorMoves::start(const SeirEventIndex &index,
     const std::vector<std::pair<double, int>> order = index.infection_order();
     const std::vector<std::pair<double, int>> onset = index.onset_order();
     const int n = cases();
-    infections_ = RankedTimes(order);
-    onsets_ = RankedTimes(onset);
+    infections_ = BucketedTimes(order);
+    onsets_ = BucketedTimes(onset);
     pressure_ = index.terms().pressure;
+    for (const auto &entry : onset) {
+        by_removal_[removal_rank_[entry.second]].onset = entry.first;
+    }
     std::fill(first_infectee_.begin(), first_infectee_.end(), -1);
     /* The infectious cases as a set with O(1) insertion, removal and
      * uniform choice, through the events in time order: an infection at t
@@ -66,8 +71,8 @@ void SeirInfectorMoves::start(const SeirEventIndex &index,
             slot[k] = static_cast<int>(infectious.size());
             infectious.push_back(k);
         }
-        for (; m < n && removal_[by_removal_[m]] < t; m++) {
-            const int k = by_removal_[m];
+        for (; m < n && removal_[by_removal_[m].c] < t; m++) {
+            const int k = by_removal_[m].c;
             const int last = infectious.back();
             infectious[slot[k]] = last;
             slot[last] = slot[k];
@@ -129,9 +134,9 @@ SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
     }
 
     /* The onsets strictly before each infection time, in one descent
-     * each; the tree still holds c's old onset m. */
-    const RankedTimes::Prefix at_new = onsets_.prefix(infection);
-    const RankedTimes::Prefix at_old = onsets_.prefix(a);
+     * each; the onsets still hold c's old onset m. */
+    const BucketedTimes::Prefix at_new = onsets_.prefix(infection);
+    const BucketedTimes::Prefix at_old = onsets_.prefix(a);
     const int removed_new = removals_.count_before(infection);
     const int removed_old = removals_.count_before(a);
     if (choose) {
@@ -171,12 +176,11 @@ void SeirInfectorMoves::apply(const SeirInfectorEffect &e,
 {
     const int c = e.moved_case;
     if (e.infection != infections_.time_of(c)) {
-        infections_.erase(c);
-        infections_.insert(c, e.infection);
+        infections_.move(c, e.infection);
     }
     if (e.onset != onsets_.time_of(c)) {
-        onsets_.erase(c);
-        onsets_.insert(c, e.onset);
+        onsets_.move(c, e.onset);
+        by_removal_[removal_rank_[c]].onset = e.onset;
     }
     pressure_ += e.pressure_change;
     if (infector_[c] >= 0) unlink(c);
@@ -222,14 +226,14 @@ int SeirInfectorMoves::draw_infectious(int c, double t, int count,
             const int j = onsets_.case_at(random.index(earlier));
             if (!(removal_[j] < t)) return j;
         } else {
-            const int j = by_removal_[removed + random.index(later)];
-            if (onsets_.time_of(j) < t) return j;
+            const RemovalSlot &slot = by_removal_[removed + random.index(later)];
+            if (slot.onset < t) return slot.c;
         }
     }
     scratch_.clear();
     for (int q = removed; q < cases(); q++) {
-        const int j = by_removal_[q];
-        if (j != c && onsets_.time_of(j) < t) scratch_.push_back(j);
+        const RemovalSlot &slot = by_removal_[q];
+        if (slot.c != c && slot.onset < t) scratch_.push_back(slot.c);
     }
     return scratch_[random.index(static_cast<int>(scratch_.size()))];
 }

@@ -39,10 +39,10 @@
  * S_o and Inf_o the susceptibles (of N - 1) and infectives without c,
  *   P = P_o + integral_{-inf}^{I_c} Inf_o + integral_{M_c}^{R_c} S_o,
  * so P' - P = integral_I^I' Inf_o + integral_M'^M S_o, each from prefix
- * integrals of counts kept in trees (ranked_times.h), corrected for c's
- * own times.
+ * integrals of counts kept in bucketed Fenwick trees (bucketed_times.h),
+ * corrected for c's own times.
  *
- * Invariants between moves: the trees hold every case's infection and
+ * Invariants between moves: the two sets of times hold every case's infection and
  * onset; infector_[j] is -1 for the index case, the earliest, and
  * otherwise a case infectious at I_j; the infectee lists hold the reverse
  * relation; pressure_ is the pressure of the current times up to
@@ -56,7 +56,7 @@
 
 #include "beta_marginal.h"
 #include "random_source.h"
-#include "ranked_times.h"
+#include "bucketed_times.h"
 #include "seir_event_index.h"
 #include "static_times.h"
 
@@ -121,10 +121,17 @@ private:
 
     std::vector<double> removal_;  /* by case */
     StaticTimes removals_;
-    std::vector<int> by_removal_;  /* cases in removal order */
+    /* The cases in removal order with their onsets, so that a try of the
+     * infector draw reads one place. */
+    struct RemovalSlot {
+        double onset;
+        int c;
+    };
+    std::vector<RemovalSlot> by_removal_;
+    std::vector<int> removal_rank_;  /* by case: its place in by_removal_ */
     double population_;
-    RankedTimes infections_;
-    RankedTimes onsets_;
+    BucketedTimes infections_;
+    BucketedTimes onsets_;
     std::vector<int> infector_;
     std::vector<int> first_infectee_;
     std::vector<int> next_infectee_;
