@@ -235,7 +235,11 @@ afresh from their current distributions (an independence proposal
 accepted by the ratio of the infection terms, \eqn{\beta}{beta}
 integrated out under its gamma prior) and, unless the latent period is
 fixed, its latent period alone with its end of latency kept; and last
-draws \eqn{\beta}{beta} from its gamma full conditional. Runs start from a random
+draws \eqn{\beta}{beta} from its gamma full conditional. In outbreaks
+of 3000 cases or more these moves draw each case's infector beside its
+times, as in \code{\link[=sir_mcmc]{sir_mcmc()}}, so that a move costs
+\eqn{O(\log n)}{O(log n)} however far the times move (the option
+\code{contagium.infector_moves} forces the choice). Runs start from a random
 possible history unless \code{init} gives one. \code{iterations}, \code{burn_in} and
 \code{thin} count sweeps and default to 11000, 1000 and 1. The chains are
 \code{beta}, \code{delta} (estimated latent rate), \code{latent_shape} (gamma latent
