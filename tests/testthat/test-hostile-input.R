@@ -513,6 +513,12 @@ test_that("every native entry point refuses what would give NaN", {
     list("labelledMovesCheckSEIR", function() do.call(.Call, args(
       "labelledMovesCheckSEIR", c(-2, 0), c(-1, 0.5), c(0, 1), 1.5, 1L, 1L,
       1)), "'population' must be a whole number"),
+    list("labelledSeirInfectorMovesCheck", function() do.call(.Call, args(
+      "labelledSeirInfectorMovesCheck", c(-2, 0), c(-1, 0.5), c(0, 1), 1.5,
+      1L, 1L, 1)), "'population' must be a whole number"),
+    list("labelledSeirInfectorMovesCheck", function() do.call(.Call, args(
+      "labelledSeirInfectorMovesCheck", c(-2, 0), c(-1, NaN), c(0, 1), 3,
+      1L, 1L, 1)), "onsets"),
     # Truncated gamma draws without a distribution.
     list("gammaLeft", function() .Call("gammaLeft", 5L, -2, -1, -1,
                                        PACKAGE = "contagium"),
