@@ -206,12 +206,17 @@ combine_chains <- function(fits, data) {
   fit$latency_times <- mean_times("latency_times")
   fit$infection_draws <- stacked_draws("infection_draws")
   fit$latency_draws <- stacked_draws("latency_draws")
+  fit$unremoved_draws <- unlist(per_chain("unremoved_draws"),
+                                recursive = FALSE, use.names = FALSE)
   # A chain's last state, for continuing it through `init`: one per chain.
   if (!is.null(fit$final_state)) {
     states <- lapply(per_chain("final_state"), function(state) {
       for (name in intersect(c("infection_times", "latency_times"),
                              names(state))) {
         state[[name]] <- in_user_time(state[[name]], data)
+      }
+      if (!is.null(state$unremoved_times)) {
+        state$unremoved_times <- data$clock$from_days(state$unremoved_times)
       }
       state
     })

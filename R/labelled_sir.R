@@ -66,7 +66,10 @@ constructive_labelled_start <- function(shifted) {
   shifted - (span + unit) - (n - seq_len(n)) * unit / n
 }
 
-check_labelled_start <- function(times, shifted, population, arg) {
+# `possible = FALSE` leaves whether the history is possible to the caller
+# (with unremoved cases, which may infect the removed ones).
+check_labelled_start <- function(times, shifted, population, arg,
+                                 possible = TRUE) {
   times <- check_times(times, arg)
   n <- length(shifted)
   if (length(times) != n) {
@@ -77,7 +80,7 @@ check_labelled_start <- function(times, shifted, population, arg) {
   if (length(late)) {
     stop_arg(arg, "puts infection ", late[1], " at or after its own removal")
   }
-  if (!labelled_terms(times, shifted, population)$feasible) {
+  if (possible && !labelled_terms(times, shifted, population)$feasible) {
     stop_arg(arg, "is not a possible history: some infection after the ",
              "earliest finds no infective")
   }
@@ -124,6 +127,11 @@ labelled_sir_fit <- function(model) {
   update_infection_times <- model$update_infection_times
   layout <- labelled_layout(period)
   checked <- model$priors
+  until <- model$observed_until
+  if (!is.null(until)) {
+    layout$chains <- c(layout$chains, unremoved = "unremoved")
+    layout$init_names <- c(layout$init_names, "unremoved_times")
+  }
 
   origin <- data$sorted[1]
   shifted <- data$sorted - origin
@@ -147,7 +155,12 @@ labelled_sir_fit <- function(model) {
            check_positive(init$infection_rate, "init$infection_rate"),
          times = if (!is.null(times)) {
            check_labelled_start(times - origin, shifted, population,
-                                "init$infection_times")
+                                "init$infection_times",
+                                possible = is.null(init$unremoved_times))
+         },
+         unremoved = if (!is.null(init$unremoved_times)) {
+           check_unremoved_start(init$unremoved_times, data, until,
+                                 population) - origin
          })
   })
 
@@ -159,7 +172,11 @@ labelled_sir_fit <- function(model) {
     given_shape <- given[[chain]]$shape
     given_rate <- given[[chain]]$rate
     given_beta <- given[[chain]]$beta
-    times <- if (is.null(given_times)) {
+    unremoved <- given[[chain]]$unremoved
+    times <- if (!is.null(unremoved)) {
+      ongoing_start(given_times, unremoved, shifted, until - origin,
+                    population)
+    } else if (is.null(given_times)) {
       random_labelled_start(shifted, population)
     } else {
       given_times
@@ -185,15 +202,22 @@ labelled_sir_fit <- function(model) {
                                  updateTimes = update_infection_times,
                                  infectorMoves = infector_moves_option(),
                                  resume = 0))
-    chain <- .Call(C_labelledSIRChain, setup$removals, setup$population,
-                   setup$model_list,
-                   list(infectionTimes = as.double(times), beta = beta,
-                        rate = rate, shape = shape),
-                   setup$options)
+    state <- list(infectionTimes = as.double(times), beta = beta,
+                  rate = rate, shape = shape)
+    chain <- if (is.null(until)) {
+      .Call(C_labelledSIRChain, setup$removals, setup$population,
+            setup$model_list, state, setup$options)
+    } else ongoing_sir_chain(setup, state, until - origin, unremoved)
     setup$times <- list(origin = origin, order = data$order)
     if (verbose) progress <- verbose_progress(progress, run$iterations)
     native <- run_labelled_chain(chain, run, keep_times, progress,
                                  times = setup$times)
+    if (!is.null(until)) {
+      unremoved <- .Call(C_labelledOngoingUnremoved, chain)
+      native$unremovedDraws <- unremoved_draw_list(unremoved$draws,
+                                                   native$unremoved, origin)
+      native$finalState$unremovedTimes <- unremoved$current
+    }
     native$setup <- setup
     native$done <- run$iterations
     fit <- do.call(labelled_sir_chain_fit, c(list(native, run), build))
@@ -203,7 +227,7 @@ labelled_sir_fit <- function(model) {
   build <- list(layout = layout, data = data, susceptibles = susceptibles,
                 origin = origin, priors = checked$priors,
                 prior_set = checked$set,
-                keep_times = keep_times)
+                keep_times = keep_times, observed_until = until)
   fit <- sample_chains(runner, chains, model$seed, run, data)
   fit$continuation <- list(build = "labelled_sir_chain_fit", args = build,
                            keep_times = keep_times, data = data)
@@ -213,15 +237,17 @@ labelled_sir_fit <- function(model) {
 # One chain's fit from its native result.
 labelled_sir_chain_fit <- function(native, run, layout, data, susceptibles,
                                    origin, priors, keep_times,
-                                   prior_set = NULL) {
-  native$acceptanceRate <- native$accepted
+                                   prior_set = NULL, observed_until = NULL) {
+  native$acceptanceRate <- native$accepted[1]
   fit <- new_contagium_fit(native, layout, run, removals = data$sorted,
                            susceptibles = susceptibles, origin = origin,
-                           proposals = native$proposals,
+                           proposals = native$proposals[1],
                            first_kept = run$burn_in + run$thin)
   fit$engine <- "labelled"
   fit$priors <- priors
   fit$prior_set <- prior_set
+  fit$observed_until <- observed_until
+  fit$unremoved_draws <- native$unremovedDraws
   # In the user's case order and days already, and the same matrix as the
   # native result's (which update() extends): not a copy.
   if (keep_times) {
@@ -235,6 +261,9 @@ labelled_sir_chain_fit <- function(native, run, layout, data, susceptibles,
                 infection_rate = state$beta)
   final[[layout$rate_name]] <- state$rate
   if (layout$period != "exponential") final$infectious_shape <- state$shape
+  if (!is.null(observed_until)) {
+    final$unremoved_times <- state$unremovedTimes + origin
+  }
   fit$final_state <- final
   fit
 }

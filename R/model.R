@@ -12,7 +12,9 @@
 # draw), `move_fraction`, `priors` (resolved for the engine: see
 # model_priors()), `init` (as given; the engines check it against the
 # starting history they build) and `options` (the ordered engine's own
-# settings: bounds and the first case's draw).
+# settings: bounds and the first case's draw) and `observed_until` (SIR,
+# labelled: the end of observation in days, or NULL for a complete
+# outbreak).
 
 engine_choices <- c("labelled", "ordered")
 
@@ -42,6 +44,7 @@ engine_only_arguments <- list(
     is.numeric(x) && length(x) == 1L && !is.na(x) && x == 0
   }),
   earliest_infection = list(engine = "ordered", unset = is.null),
+  observed_until = list(engine = "labelled", unset = is.null),
   update_first = list(engine = "ordered", unset = is.null)
 )
 
@@ -65,7 +68,8 @@ epidemic_model <- function(kind, removals, susceptibles, period, engine,
                            priors = list(), init = list(), seed = NULL,
                            chains = 4, keep_times = NULL, move_fraction = 1,
                            verbose = FALSE, update_infection_times = TRUE,
-                           removal_column = "removal", ordered = list()) {
+                           removal_column = "removal", ordered = list(),
+                           observed_until = NULL) {
   engine <- match_choice(engine, engine_choices, "engine")
   labelled <- engine == "labelled"
   data <- removal_data(removals, removal_column,
@@ -77,7 +81,8 @@ epidemic_model <- function(kind, removals, susceptibles, period, engine,
                                 "shape_sampler")
   check_engine_arguments(engine, c(list(keep_times = keep_times,
                                         move_fraction = move_fraction,
-                                        shape_sampler = shape_sampler),
+                                        shape_sampler = shape_sampler,
+                                        observed_until = observed_until),
                                    ordered))
   if (kind == "SEIR") {
     latent <- check_latent(latent)
@@ -122,7 +127,8 @@ epidemic_model <- function(kind, removals, susceptibles, period, engine,
     run = run, seed = seed, chains = chains, verbose = verbose,
     update_infection_times = update_infection_times,
     shape_sampler = shape_sampler, keep_times = keep_times,
-    move_fraction = move_fraction, init = init
+    move_fraction = move_fraction, init = init,
+    observed_until = check_observed_until(observed_until, data)
   ), class = "contagium_model")
   model$options <- if (labelled) list() else
     switch(kind, SIR = ordered_sir_options(model, ordered),

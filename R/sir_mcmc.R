@@ -312,6 +312,22 @@
 #' @param move_fraction Fraction of the cases whose infection time the
 #'   labelled engine proposes to move in each iteration: 1 (the default)
 #'   moves every case in turn, less moves that many cases chosen at random.
+#' @param observed_until `NULL` (the default) fits a complete outbreak:
+#'   every case infected has been removed by the last removal. For an
+#'   outbreak still under way, the time observation ended, in the units of
+#'   `removals` (a number, or a `Date` or `POSIXct` for removals given as
+#'   such), at or after every removal in the data: the likelihood then
+#'   covers the infections before it, the infection pressure up to it, the
+#'   infectious periods of the removed cases and, for the cases infected
+#'   and not yet removed, the probability that their periods last beyond
+#'   it. Those cases are part of the sampled state (labelled engine):
+#'   their number is the variable `unremoved` of the draws, added and
+#'   deleted by reversible-jump moves, and the infection times of each
+#'   kept draw are `unremoved_draws`, a list with one vector per draw (in
+#'   days, like `infection_draws`). [forecast()][forecast.contagium_fit()]
+#'   simulates onward from them. An end before a removal is an error; one
+#'   more than three times the longest gap between removals after the
+#'   last removal warns that the outbreak is probably over.
 #' @return An object of class `contagium_fit`: a list with the chains
 #'   (`chains`: for one chain a [coda::mcmc()] object with one column per
 #'   parameter, for several a [coda::mcmc.list()] of them), the
@@ -329,7 +345,10 @@
 #'   continues every chain with its own random stream) and, with `keep_times = TRUE`, `infection_draws`: the infection times
 #'   of every kept draw, a matrix with one row per draw (the chains one
 #'   after the other) and one column per case, in the order and time units
-#'   (days for dates) of `removals`.
+#'   (days for dates) of `removals`. Fits with `observed_until` also
+#'   hold it (`observed_until`, in days) and `unremoved_draws`, and their
+#'   `final_state` the unremoved cases' infection times
+#'   (`unremoved_times`, which `init` takes too).
 #' @seealso [summary.contagium_fit()], [plot.contagium_fit()],
 #'   [simulate_sir()], [sir_loglik()].
 #' @references O'Neill, P. D. and Roberts, G. O. (1999). Bayesian inference
@@ -394,8 +413,12 @@ sir_mcmc <- function(removals, susceptibles,
                      update_infection_times = TRUE, verbose = FALSE,
                      seed = NULL, chains = 4, keep_times = NULL,
                      move_fraction = 1, removal_column = "removal",
-                     groups = NULL) {
+                     groups = NULL, observed_until = NULL) {
   if (!is.null(groups)) {
+    if (!is.null(observed_until)) {
+      stop_arg("observed_until", "is not available with `groups` yet: fit ",
+               "the outbreak observed so far without groups")
+    }
     return(grouped_sir_mcmc(
       removals, if (missing(susceptibles)) NULL else susceptibles, groups,
       period, shape_sampler, engine, iterations, burn_in, thin, priors,
@@ -410,6 +433,7 @@ sir_mcmc <- function(removals, susceptibles,
     move_fraction = move_fraction, verbose = verbose,
     update_infection_times = update_infection_times,
     removal_column = removal_column,
-    ordered = list(infected_before = infected_before))
+    ordered = list(infected_before = infected_before),
+    observed_until = observed_until)
   fit_model(model)
 }

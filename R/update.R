@@ -43,6 +43,11 @@ update.contagium_fit <- function(object, iterations, ...) {
              "is \"", if (is.null(object$engine)) "ordered" else
                object$engine, "\")")
   }
+  if (!is.null(object$observed_until)) {
+    stop_arg("object", "is a fit of an outbreak observed until a given time ",
+             "(`observed_until`), which update() does not continue: fit it ",
+             "again with more `iterations`")
+  }
   if (missing(iterations)) {
     stop_arg("iterations", "is missing: give the number of iterations to add")
   }

@@ -23,7 +23,8 @@ sir_mcmc(
   keep_times = NULL,
   move_fraction = 1,
   removal_column = "removal",
-  groups = NULL
+  groups = NULL,
+  observed_until = NULL
 )
 }
 \arguments{
@@ -169,6 +170,23 @@ list of vectors or factors, one per layer (for example
 \code{hagelloch[c("house", "class")]}), each giving every individual's
 group; see the section on structured transmission. Labelled engine
 only.}
+
+\item{observed_until}{\code{NULL} (the default) fits a complete outbreak:
+every case infected has been removed by the last removal. For an
+outbreak still under way, the time observation ended, in the units of
+\code{removals} (a number, or a \code{Date} or \code{POSIXct} for removals given as
+such), at or after every removal in the data: the likelihood then
+covers the infections before it, the infection pressure up to it, the
+infectious periods of the removed cases and, for the cases infected
+and not yet removed, the probability that their periods last beyond
+it. Those cases are part of the sampled state (labelled engine):
+their number is the variable \code{unremoved} of the draws, added and
+deleted by reversible-jump moves, and the infection times of each
+kept draw are \code{unremoved_draws}, a list with one vector per draw (in
+days, like \code{infection_draws}). \link[=forecast.contagium_fit]{forecast()}
+simulates onward from them. An end before a removal is an error; one
+more than three times the longest gap between removals after the
+last removal warns that the outbreak is probably over.}
 }
 \value{
 An object of class \code{contagium_fit}: a list with the chains
@@ -188,7 +206,10 @@ that a chain can be continued through \code{init}; \link[=update.contagium_fit]{
 continues every chain with its own random stream) and, with \code{keep_times = TRUE}, \code{infection_draws}: the infection times
 of every kept draw, a matrix with one row per draw (the chains one
 after the other) and one column per case, in the order and time units
-(days for dates) of \code{removals}.
+(days for dates) of \code{removals}. Fits with \code{observed_until} also
+hold it (\code{observed_until}, in days) and \code{unremoved_draws}, and their
+\code{final_state} the unremoved cases' infection times
+(\code{unremoved_times}, which \code{init} takes too).
 }
 \description{
 Draws from the posterior distribution of the infection rate, the

@@ -28,6 +28,10 @@ extern "C" SEXP labelledMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledInfectorMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP,
                                            SEXP);
 extern "C" SEXP labelledSEIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledOngoingSIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP labelledOngoingUnremoved(SEXP);
+extern "C" SEXP labelledOngoingLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                                         SEXP);
 extern "C" SEXP labelledLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledMovesCheckSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                        SEXP);
@@ -144,6 +148,9 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(labelledInterrupt, 0),
     CALL_ENTRY(labelledLoglikSIR, 5),
     CALL_ENTRY(labelledSEIRChain, 5),
+    CALL_ENTRY(labelledOngoingSIRChain, 5),
+    CALL_ENTRY(labelledOngoingUnremoved, 1),
+    CALL_ENTRY(labelledOngoingLoglikSIR, 7),
     CALL_ENTRY(labelledLoglikSEIR, 7),
     CALL_ENTRY(groupedSIRChain, 5),
     CALL_ENTRY(groupedLoglikSIR, 6),
