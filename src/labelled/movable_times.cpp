@@ -85,5 +85,28 @@ void MovableTimes::move_to(int c, int from, int to, double t, int v)
     time_of_case_[c] = t;
 }
 
+void MovableTimes::insert(double t, int v)
+{
+    const int p = count_before(t);
+    times_.insert(times_.begin() + p, t);
+    label_.insert(label_.begin() + p, static_cast<int>(time_of_case_.size()));
+    value_.insert(value_.begin() + p, v);
+    time_of_case_.push_back(t);
+}
+
+void MovableTimes::erase(int c)
+{
+    const int p = position_of(c);
+    times_.erase(times_.begin() + p);
+    label_.erase(label_.begin() + p);
+    value_.erase(value_.begin() + p);
+    const int last = static_cast<int>(time_of_case_.size()) - 1;
+    if (c != last) {
+        label_[position_of(last)] = c;
+        time_of_case_[c] = time_of_case_[last];
+    }
+    time_of_case_.pop_back();
+}
+
 }  // namespace labelled
 }  // namespace contagium

@@ -65,6 +65,12 @@ public:
     /* The same with the new position known. */
     void move_to(int c, int from, int to, double t, int v);
 
+    /* A new case, labelled size(), at time t with the integer v, placed
+     * before any other case at t. */
+    void insert(double t, int v);
+    /* Removes case c; the case labelled size() - 1 takes its label. */
+    void erase(int c);
+
     /* Times indexed by case. */
     const std::vector<double> &by_case() const { return time_of_case_; }
 

@@ -17,13 +17,14 @@ const double RATE_STEP = 0.3;
 const double SHAPE_STEP = 0.3;
 const int PERIOD_TRIES = 3;
 
-std::vector<double> with_until(const std::vector<double> &removals,
-                               int unremoved, double until)
+std::vector<double> with_unremoved(const std::vector<double> &infections,
+                                   const std::vector<double> &unremoved)
 {
-    std::vector<double> out = removals;
-    out.insert(out.end(), unremoved, until);
-    return out;
+    std::vector<double> all = infections;
+    all.insert(all.end(), unremoved.begin(), unremoved.end());
+    return all;
 }
+
 }  // namespace
 
 OngoingSirSampler::OngoingSirSampler(
@@ -31,9 +32,11 @@ OngoingSirSampler::OngoingSirSampler(
     const std::vector<double> &removals, const std::vector<double> &unremoved,
     double until, double population, double beta, PeriodDistribution period,
     SirPriors priors, OngoingMoveOptions options)
-    : removals_(removals), until_(until), population_(population),
+    : until_(until), population_(population),
       removed_(static_cast<int>(removals.size())),
-      index_(infections, removals, population), beta_(beta), period_(period),
+      index_(with_unremoved(infections, unremoved), removals, until,
+             population),
+      beta_(beta), period_(period),
       priors_(priors), options_(options)
 {
     for (std::size_t j = 0; j < infections.size(); j++) {
@@ -57,21 +60,11 @@ OngoingSirSampler::OngoingSirSampler(
         throw std::invalid_argument(
             "more cases than the population holds");
     }
-    std::vector<double> all = infections;
-    all.insert(all.end(), unremoved.begin(), unremoved.end());
-    build_index(all);
     if (!index_.terms().feasible()) {
         throw std::invalid_argument(
             "the starting history is impossible: some infection after the "
             "first finds no infective");
     }
-}
-
-void OngoingSirSampler::build_index(const std::vector<double> &infections)
-{
-    const int m = static_cast<int>(infections.size()) - removed_;
-    index_ = SirEventIndex(infections, with_until(removals_, m, until_),
-                           population_);
 }
 
 std::vector<double> OngoingSirSampler::unremoved_times() const
@@ -84,13 +77,19 @@ std::vector<double> OngoingSirSampler::unremoved_times() const
     return out;
 }
 
+/* From the running terms: the same value as ongoing_sir_loglik(). */
 double OngoingSirSampler::log_likelihood() const
 {
-    const std::vector<double> &all = index_.infection_times();
-    OngoingHistory history{
-        std::vector<double>(all.begin(), all.begin() + removed_), removals_,
-        unremoved_times(), until_, population_};
-    return ongoing_sir_loglik(history, period_, beta_);
+    const int cases = index_.cases();
+    double value = sir_infection_loglik(index_.terms(), cases, beta_);
+    if (!std::isfinite(value)) return value;
+    value += log_unremoved_choices(population_, removed_, unremoved());
+    for (int c = 0; c < cases; c++) {
+        const double d = index_.removal_time(c) - index_.infection_time(c);
+        value += c < removed_ ? period_.log_density(d)
+                              : period_log_survival(period_, d);
+    }
+    return value;
 }
 
 GammaPrior OngoingSirSampler::beta_prior() const
@@ -123,23 +122,26 @@ double OngoingSirSampler::log_target_period(
 /* A move symmetric on the log scale of the rate and shape: the target on
  * that scale carries the Jacobian rate * shape. */
 void OngoingSirSampler::propose_period(const PeriodDistribution &proposal,
-                                       double log_jacobian,
+                                       double log_jacobian, double &current,
                                        RandomSource &random)
 {
     if (!(proposal.rate > 0 && proposal.shape > 0 &&
           std::isfinite(proposal.rate) && std::isfinite(proposal.shape))) {
         return;
     }
-    const double log_ratio = log_target_period(proposal) -
-                             log_target_period(period_) + log_jacobian;
+    const double target = log_target_period(proposal);
+    const double log_ratio = target - current + log_jacobian;
     if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
         period_ = proposal;
+        current = target;
     }
 }
 
 void OngoingSirSampler::update_period(RandomSource &random)
 {
     const bool exponential = period_.family == PeriodFamily::exponential;
+    /* The target at the current parameters, for the random-walk moves. */
+    double current = exponential ? 0 : log_target_period(period_);
     for (int k = 0; k < PERIOD_TRIES; k++) {
         if (period_.family != PeriodFamily::gamma) {
             /* S(e) = exp(-rate e^a): the rate's full conditional given the
@@ -162,25 +164,26 @@ void OngoingSirSampler::update_period(RandomSource &random)
             }
             if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
                 period_ = proposal;
+                if (!exponential) current = log_target_period(period_);
             }
         } else {
             const double step = RATE_STEP * random.normal();
             PeriodDistribution proposal = period_;
             proposal.rate *= std::exp(step);
-            propose_period(proposal, step, random);
+            propose_period(proposal, step, current, random);
         }
         if (exponential) continue;
         const double step = SHAPE_STEP * random.normal();
         PeriodDistribution proposal = period_;
         proposal.shape *= std::exp(step);
-        propose_period(proposal, step, random);
+        propose_period(proposal, step, current, random);
         if (period_.family == PeriodFamily::gamma) {
             /* The shape and rate together, the mean held. */
             const double joint = SHAPE_STEP * random.normal();
             proposal = period_;
             proposal.shape *= std::exp(joint);
             proposal.rate *= std::exp(joint);
-            propose_period(proposal, 2 * joint, random);
+            propose_period(proposal, 2 * joint, current, random);
         }
     }
 }
@@ -221,30 +224,22 @@ void OngoingSirSampler::jump(RandomSource &random)
     const int m = unremoved();
     const bool add = random.uniform() < 0.5;
     if (!add && m == 0) return;
-    std::vector<double> proposal = index_.infection_times();
+    JumpEffect effect;
     double log_factor;
     if (add) {
-        const double t = until_ - draw_elapsed(period_, random);
-        if (!(t < until_)) return;
-        proposal.push_back(t);
         log_factor = log_addition_factor(m);
+        const double t = until_ - draw_elapsed(period_, random);
+        if (!(t < until_) || !std::isfinite(log_factor)) return;
+        effect = index_.evaluate_addition(t);
     } else {
-        const int k = removed_ + random.index(m);
-        proposal[k] = proposal.back();
-        proposal.pop_back();
         log_factor = -log_addition_factor(m - 1);
+        effect = index_.evaluate_deletion(removed_ + random.index(m));
     }
-    if (!std::isfinite(log_factor)) return;
-    const int m_new = static_cast<int>(proposal.size()) - removed_;
-    const SirTerms terms = sir_terms_from_scratch(
-        proposal, with_until(removals_, m_new, until_), population_);
-    if (!terms.feasible()) return;
-    const SirTerms current = index_.terms();
-    const double log_ratio =
-        log_factor + terms.sum_log_counts - current.sum_log_counts -
-        beta_ * (terms.pressure - current.pressure);
+    if (!effect.feasible(index_.terms().zero_counts)) return;
+    const double log_ratio = log_factor + effect.log_count_change -
+                             beta_ * effect.pressure_change;
     if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
-        build_index(proposal);
+        index_.apply(effect);
         jump_accepted_++;
     }
 }

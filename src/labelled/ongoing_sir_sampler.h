@@ -17,8 +17,9 @@
  *
  * Reversible jump, with m's moves chosen add or delete with probability
  * 1/2 each: an addition draws e from q and puts the new infection at
- * T - e; a deletion picks one of the m unremoved cases uniformly. The
- * state's density over the set of unremoved times is
+ * T - e; a deletion picks one of the m unremoved cases uniformly; both
+ * are evaluated in place (ongoing_event_index.h). The state's density
+ * over the set of unremoved times is
  * (N - n)! / (N - n - m)! times the likelihood without its binomial, so
  * an addition from m is accepted with
  *   (N - n - m) / (m + 1) * L' / L / q(e)
@@ -34,7 +35,7 @@
 
 #include "random_source.h"
 #include "shape_step.h"
-#include "sir_event_index.h"
+#include "ongoing_event_index.h"
 #include "sir_sampler.h"
 #include "unremoved_periods.h"
 
@@ -77,22 +78,23 @@ public:
     std::int64_t jump_accepted() const { return jump_accepted_; }
 
 private:
-    void build_index(const std::vector<double> &infections);
     double log_target_period(const PeriodDistribution &period) const;
     void update_period(RandomSource &random);
+    /* `current` is the target at the current parameters, kept up to
+     * date. */
     void propose_period(const PeriodDistribution &proposal,
-                        double log_jacobian, RandomSource &random);
+                        double log_jacobian, double &current,
+                        RandomSource &random);
     void move_time(int c, RandomSource &random);
     void jump(RandomSource &random);
     /* log of (N - n - m) / (m + 1) * beta * mean for an addition from m */
     double log_addition_factor(int m) const;
     GammaPrior beta_prior() const;
 
-    std::vector<double> removals_;
     double until_;
     double population_;
     int removed_;
-    SirEventIndex index_;
+    OngoingEventIndex index_;
     double beta_;
     PeriodDistribution period_;
     SirPriors priors_;

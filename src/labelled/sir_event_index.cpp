@@ -23,6 +23,23 @@ SirEventIndex::SirEventIndex(const std::vector<double> &infections,
     refresh();
 }
 
+void SirEventIndex::reserve_counts(int cases)
+{
+    const std::size_t size = static_cast<std::size_t>(cases) + 2;
+    if (size <= log_table_.size()) return;
+    const std::size_t old = log_table_.size();
+    log_table_.resize(size);
+    log_up_.resize(size, 0.0);
+    log_down_.resize(size, 0.0);
+    for (std::size_t c = old; c < size; c++) {
+        log_table_[c] = std::log(static_cast<double>(c));
+    }
+    for (std::size_t c = old - 1; c + 1 < size; c++) {
+        log_up_[c] = log_table_[c + 1] - log_table_[c];
+        if (c > 0) log_down_[c] = log_table_[c - 1] - log_table_[c];
+    }
+}
+
 SirEventIndex::Candidate SirEventIndex::candidate(
     const std::vector<double> &infections) const
 {

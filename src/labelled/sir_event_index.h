@@ -82,6 +82,11 @@ public:
      * rounding that running sums gather over many moves. */
     void refresh();
 
+protected:
+    /* Tables of log counts that hold counts up to `cases`, for an index
+     * whose cases come and go. */
+    void reserve_counts(int cases);
+
 private:
     /* The counts and their terms from the current times. */
     void recount();

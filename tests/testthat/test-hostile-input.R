@@ -489,6 +489,32 @@ test_that("every native entry point refuses what would give NaN", {
     list("labelledChunk", function() do.call(.Call, args(
       "labelledChunk", NULL, c(1, NaN), c(10, 1, 1), FALSE)),
       "'chain' must be a labelled chain"),
+    list("labelledOngoingSIRChain", function() do.call(.Call, args(
+      "labelledOngoingSIRChain", c(0, 1, 2), 1e308, NULL, NULL, NULL)),
+      "'population' must be a whole number"),
+    # An end of observation before a removal, unremoved cases at NaN.
+    list("labelledOngoingSIRChain", function() do.call(.Call, args(
+      "labelledOngoingSIRChain", c(0, 1, 2), 10,
+      list(period = 0L, priors = c(1, 1, 1, 1, 1, 1), observedUntil = 1.5),
+      list(infectionTimes = c(-1, 0.5, 1.5), unremovedTimes = numeric(),
+           beta = 0.1, rate = 1, shape = 1),
+      list(updateTimes = TRUE, jumpFraction = 0.5, resume = 0))),
+      "every removal must come at or before the end of observation"),
+    list("labelledOngoingSIRChain", function() do.call(.Call, args(
+      "labelledOngoingSIRChain", c(0, 1, 2), 10,
+      list(period = 0L, priors = c(1, 1, 1, 1, 1, 1), observedUntil = 3),
+      list(infectionTimes = c(-1, 0.5, 1.5), unremovedTimes = NaN,
+           beta = 0.1, rate = 1, shape = 1),
+      list(updateTimes = TRUE, jumpFraction = 0.5, resume = 0))),
+      "'unremovedTimes' must hold finite values"),
+    list("labelledOngoingUnremoved", function() do.call(.Call, args(
+      "labelledOngoingUnremoved", NULL)), "'chain' must be a labelled chain"),
+    list("labelledOngoingLoglikSIR", function() do.call(.Call, args(
+      "labelledOngoingLoglikSIR", c(-1, 1), c(0, 2), 1.5, 3, 10, 0L,
+      c(NaN, 1, 1))), "'parameters' must hold finite values"),
+    list("labelledOngoingLoglikSIR", function() do.call(.Call, args(
+      "labelledOngoingLoglikSIR", c(-1, 1), c(0, 2), c(1.5, 2.5), 3, 3, 0L,
+      c(0.1, 1, 1))), "'unremoved' holds more cases than the population"),
     list("labelledChainState", function() do.call(.Call, args(
       "labelledChainState", NULL)), "'chain' must be a labelled chain"),
     list("labelledInfectorMovesCheck", function() do.call(.Call, args(
