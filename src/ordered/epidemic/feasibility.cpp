@@ -8,6 +8,23 @@
 #include "contagium.h"
 #include "feasibility.h"
 
+/* R_alloc'd timeline scratch for K events (E only when withExposed). */
+typedef struct {
+    double *t;
+    int *c, *S, *E, *I;
+} Scratch;
+
+static Scratch timeline_scratch(int K, int withExposed)
+{
+    Scratch s;
+    s.t = (double *) R_alloc(K, sizeof(double));
+    s.c = (int *) R_alloc(K, sizeof(int));
+    s.S = (int *) R_alloc(K + 1, sizeof(int));
+    s.E = withExposed ? (int *) R_alloc(K + 1, sizeof(int)) : NULL;
+    s.I = (int *) R_alloc(K + 1, sizeof(int));
+    return s;
+}
+
 extern "C" SEXP feasible_SIR(SEXP infectionTimes, SEXP removalTimes,
                              SEXP initialSusceptibles)
 {
@@ -16,13 +33,9 @@ extern "C" SEXP feasible_SIR(SEXP infectionTimes, SEXP removalTimes,
         Rf_length(infectionTimes) != n)
         Rf_error("infection and removal times must be double vectors of "
                  "equal length");
-    int K = 2 * n;
-    double *t = (double *) R_alloc(K, sizeof(double));
-    int *c = (int *) R_alloc(K, sizeof(int));
-    int *S = (int *) R_alloc(K + 1, sizeof(int));
-    int *I = (int *) R_alloc(K + 1, sizeof(int));
+    Scratch s = timeline_scratch(2 * n, 0);
     int ok = consistent_SIR(REAL(infectionTimes), REAL(removalTimes), &m, &n,
-                            &n, t, c, S, I);
+                            &n, s.t, s.c, s.S, s.I);
     return Rf_ScalarLogical(ok);
 }
 
@@ -35,13 +48,9 @@ extern "C" SEXP feasible_SEIR(SEXP infectionTimes, SEXP latencyTimes,
         Rf_length(latencyTimes) != n)
         Rf_error("infection, latency and removal times must be double "
                  "vectors of equal length");
-    int K = 3 * n;
-    double *t = (double *) R_alloc(K, sizeof(double));
-    int *c = (int *) R_alloc(K, sizeof(int));
-    int *S = (int *) R_alloc(K + 1, sizeof(int));
-    int *E = (int *) R_alloc(K + 1, sizeof(int));
-    int *I = (int *) R_alloc(K + 1, sizeof(int));
+    Scratch s = timeline_scratch(3 * n, 1);
     int ok = consistent_SEIR(REAL(infectionTimes), REAL(latencyTimes),
-                             REAL(removalTimes), &m, &n, &n, t, c, S, E, I);
+                             REAL(removalTimes), &m, &n, &n, s.t, s.c, s.S,
+                             s.E, s.I);
     return Rf_ScalarLogical(ok);
 }

@@ -122,6 +122,16 @@ static void check_key_values(const SamplerFrame *f, const FrameKey *key,
     }
 }
 
+/* A key read as at least `length` doubles; `what` ends the message. */
+static void require_doubles(const SamplerFrame *f, SEXP x, R_xlen_t length,
+                            const char *label, const FrameKey *key,
+                            const char *what)
+{
+    if (TYPEOF(x) != REALSXP || Rf_xlength(x) < length)
+        frame_fail(f, "%s$%s must be a double vector %s", label, key->name,
+                   what);
+}
+
 static void check_key(const SamplerFrame *f, const FrameKey *key)
 {
     const char *label = list_label(key->list);
@@ -139,14 +149,10 @@ static void check_key(const SamplerFrame *f, const FrameKey *key)
             frame_fail(f, "%s$%s must be a whole number", label, key->name);
         break;
     case KEY_SCALAR:
-        if (TYPEOF(x) != REALSXP || Rf_xlength(x) < 1)
-            frame_fail(f, "%s$%s must be a double vector of length 1",
-                       label, key->name);
+        require_doubles(f, x, 1, label, key, "of length 1");
         break;
     case KEY_PAIR:
-        if (TYPEOF(x) != REALSXP || Rf_xlength(x) < 2)
-            frame_fail(f, "%s$%s must be a double vector of length 2 "
-                       "(shape, rate)", label, key->name);
+        require_doubles(f, x, 2, label, key, "of length 2 (shape, rate)");
         break;
     case KEY_INDIVIDUAL:
         if (TYPEOF(x) != REALSXP || Rf_xlength(x) < f->n)
@@ -155,9 +161,7 @@ static void check_key(const SamplerFrame *f, const FrameKey *key)
                        f->n, (long long) Rf_xlength(x));
         break;
     case KEY_TWO:
-        if (TYPEOF(x) != REALSXP || Rf_xlength(x) < 2)
-            frame_fail(f, "%s$%s must be a double vector of length 2",
-                       label, key->name);
+        require_doubles(f, x, 2, label, key, "of length 2");
         break;
     }
     check_key_values(f, key, x);
@@ -307,14 +311,25 @@ static SEXP protect_new(SamplerFrame *f, SEXPTYPE type, R_xlen_t length)
     return x;
 }
 
+/* A protected vector of `length` elements, each `fill`, its data read
+ * through `data` (REAL, INTEGER); `holder`, when given, receives it. */
+template <typename T>
+static T *protect_filled(SamplerFrame *f, SEXPTYPE type, R_xlen_t length,
+                         T fill, T *(*data)(SEXP), SEXP *holder)
+{
+    SEXP x = protect_new(f, type, length);
+    if (holder) *holder = x;
+    T *values = data(x);
+    for (R_xlen_t i = 0; i < length; i++) values[i] = fill;
+    return values;
+}
+
+/* NA marks the slots that no kept iteration reaches (sampleSize above the
+ * number of kept iterations, or no kept iteration at all). */
 static double *frame_chain(SamplerFrame *f, SEXP *holder)
 {
-    /* NA marks the slots that no kept iteration reaches (sampleSize above
-     * the number of kept iterations, or no kept iteration at all). */
-    *holder = protect_new(f, REALSXP, f->sampleSize);
-    double *slots = REAL(*holder);
-    for (int k = 0; k < f->sampleSize; k++) slots[k] = NA_REAL;
-    return slots;
+    return protect_filled<double>(f, REALSXP, f->sampleSize, NA_REAL, REAL,
+                                  holder);
 }
 
 void frame_sir_times(SamplerFrame *f, SirTimes *times)
@@ -341,20 +356,12 @@ void frame_record(const FrameChains *chains, int slot, const double *values)
 
 double *frame_reals(SamplerFrame *f, R_xlen_t length, SEXP *holder)
 {
-    SEXP x = protect_new(f, REALSXP, length);
-    if (holder) *holder = x;
-    double *values = REAL(x);
-    for (R_xlen_t i = 0; i < length; i++) values[i] = 0.0;
-    return values;
+    return protect_filled<double>(f, REALSXP, length, 0.0, REAL, holder);
 }
 
 int *frame_integers(SamplerFrame *f, R_xlen_t length, SEXP *holder)
 {
-    SEXP x = protect_new(f, INTSXP, length);
-    if (holder) *holder = x;
-    int *values = INTEGER(x);
-    for (R_xlen_t i = 0; i < length; i++) values[i] = 0;
-    return values;
+    return protect_filled<int>(f, INTSXP, length, 0, INTEGER, holder);
 }
 
 double *frame_copy(SamplerFrame *f, FrameList list, const char *key,

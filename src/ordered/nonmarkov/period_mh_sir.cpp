@@ -231,14 +231,8 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
                                sir_period_statistic(model, &current)));
 
         if (current.closedForm && fam->cachedShapeDensity) {
-            sums->count = n;
-            sums->start = I;
-            sums->end = rem;
-            sums->prior = in.shapePrior;
-            sums->rate = theta;
-            sums->logPeriodSum = current.logPeriodSum;
-            sums->periodSum = current.periodSum;
-            sums->lastShape = NAN;
+            shape_sums_set(sums, n, I, rem, in.shapePrior, theta,
+                           current.logPeriodSum, current.periodSum);
             fam->shape->update(&a, sums, fam->cachedShapeDensity,
                                &shapeState);
             /* The power sum the slice sampler left at the new shape. */
@@ -247,11 +241,7 @@ static SEXP period_mh_sir(const SirPeriodFamily *fam, SAMPLER_ARGS)
                 current.powerSum = sums->lastPowerSum;
             }
         } else {
-            record->count = n;
-            record->start = I;
-            record->end = rem;
-            record->prior = in.shapePrior;
-            record->rate = theta;
+            shape_record_set(record, n, I, rem, in.shapePrior, theta);
             fam->shape->update(&a, record, fam->shapeDensity, &shapeState);
         }
 

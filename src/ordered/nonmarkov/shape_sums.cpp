@@ -5,6 +5,20 @@
 
 #include "shape_sums.h"
 
+void shape_record_set(ShapeDensityData *record, int count, double *start,
+                      double *end, double *prior, double rate)
+{
+    *record = {count, start, end, prior, rate};
+}
+
+void shape_sums_set(ShapeSums *sums, int count, const double *start,
+                    const double *end, const double *prior, double rate,
+                    double logPeriodSum, double periodSum)
+{
+    *sums = {count, start, end, prior, rate, logPeriodSum, periodSum, NAN,
+             0.0};
+}
+
 /* Gamma periods: prior Gamma(shape prior[1], rate prior[0]), as in
  * gammaShapelkhoodARS. */
 double gamma_shape_density_sums(double x, void *data)

@@ -7,6 +7,8 @@
 #ifndef CONTAGIUM_SHAPE_SUMS_H
 #define CONTAGIUM_SHAPE_SUMS_H
 
+#include "contagium.h"
+
 typedef struct {
     int count;
     const double *start, *end;  /* period k is end[k] - start[k] */
@@ -17,6 +19,16 @@ typedef struct {
      * a slice sampler leaves at the point it returns. */
     double lastShape, lastPowerSum;
 } ShapeSums;
+
+/* Points the shape's density at the periods end[k] - start[k] (k <
+ * count), with the shape's prior and the period's rate: `record` for the
+ * densities that sum over the periods themselves, `sums` for the cached
+ * forms, with the sums they read (and no last evaluation). */
+void shape_record_set(ShapeDensityData *record, int count, double *start,
+                      double *end, double *prior, double rate);
+void shape_sums_set(ShapeSums *sums, int count, const double *start,
+                    const double *end, const double *prior, double rate,
+                    double logPeriodSum, double periodSum);
 
 /* LogDensityFn forms; data points to a ShapeSums. */
 double gamma_shape_density_sums(double x, void *data);

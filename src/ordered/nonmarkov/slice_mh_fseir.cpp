@@ -190,22 +190,12 @@ static SEXP slice_mh_fseir(const FseirPeriodFamily *fam, SAMPLER_ARGS)
         void *data = record;
         LogDensityFn density = fam->shapeDensity;
         if (current.closedForm) {
-            sums->count = n;
-            sums->start = lat;
-            sums->end = rem;
-            sums->prior = in.shapePrior;
-            sums->rate = lambda;
-            sums->logPeriodSum = current.logInfectiousSum;
-            sums->periodSum = current.infectiousSum;
-            sums->lastShape = NAN;
+            shape_sums_set(sums, n, lat, rem, in.shapePrior, lambda,
+                           current.logInfectiousSum, current.infectiousSum);
             data = sums;
             density = fam->cachedShapeDensity;
         } else {
-            record->count = n;
-            record->start = lat;
-            record->end = rem;
-            record->prior = in.shapePrior;
-            record->rate = lambda;
+            shape_record_set(record, n, lat, rem, in.shapePrior, lambda);
         }
         shape_slice_update(&f, "infectiousShape", &alpha, data, density);
         /* The power sum the slice sampler left at the new shape. */
