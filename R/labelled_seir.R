@@ -118,7 +118,7 @@ labelled_seir_fit <- function(native, run, model, removals, susceptibles,
   fit$moves <- rbind(proposed = native$proposals, accepted = native$accepted)
   colnames(fit$moves) <- c("joint", "latent", "scale_latent",
                            "scale_windows", "split", "scale_infectious",
-                           "trade", "index_case")
+                           "trade", "index_case", "ridge")
   fit$infection_times <- native$infectionTimes + origin
   fit$latency_times <- native$onsetTimes + origin
   fit$engine <- "labelled"

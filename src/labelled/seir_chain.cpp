@@ -6,7 +6,7 @@ namespace labelled {
 namespace {
 
 /* The kinds of moves SeirSampler counts. */
-const int MOVE_KINDS = 8;
+const int MOVE_KINDS = 9;
 
 std::vector<double> move_counts(const SeirSampler &sampler, bool accepted)
 {

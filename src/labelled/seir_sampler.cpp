@@ -46,7 +46,8 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
       trades_(options.latent_estimated &&
               latent.family == LatentFamily::exponential &&
               period.family == PeriodFamily::exponential),
-      index_choice_(removals)
+      index_choice_(removals),
+      ridge_move_(priors.beta, priors.rate, RIDGE_STEP)
 {
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < onsets[j] && onsets[j] < removals[j])) {
@@ -500,6 +501,21 @@ void SeirSampler::move_times(RandomSource &random)
     }
 }
 
+void SeirSampler::ridge_moves(RandomSource &random)
+{
+    const int n = index_.cases();
+    std::vector<double> d(n);
+    for (int c = 0; c < n; c++) {
+        d[c] = index_.removal_time(c) - index_.onset_time(c);
+    }
+    const RidgeStatistics history{n, index_.terms().pressure,
+                                  ridge_rate_statistic(period_, d)};
+    for (int t = 0; t < RIDGE_TRIES; t++) {
+        proposals_[8]++;
+        if (ridge_move_(history, beta_, period_, random)) accepted_[8]++;
+    }
+}
+
 void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     /* One try of each scale move (and TRADE_TRIES trade moves), with a
@@ -520,6 +536,7 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
     }
     update_latent(random, shape_step);
     update_period(random, shape_step);
+    ridge_moves(random);
     follow_mean_period();
     move_times(random);
     index_case_move(random);

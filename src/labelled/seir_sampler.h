@@ -11,6 +11,8 @@
  *     latent move, both with beta integrated out (beta_marginal.h);
  *   - a move that may change the index case (index_case_move.h), beta
  *     integrated out;
+ *   - moves of beta and the infectious rate along R0, the times held
+ *     (ridge_move.h), after the infectious period's update;
  *   - last draws beta from Gamma(a + n - 1, b + P).
  * The joint move is an independence proposal of both periods from their
  * current distributions, L' ~ f_L and D' ~ f_I, onset M' = R - D' and
@@ -87,6 +89,7 @@
 #include "latent_distribution.h"
 #include "period_distribution.h"
 #include "random_source.h"
+#include "ridge_move.h"
 #include "seir_event_index.h"
 #include "shape_density.h"
 #include "shape_step.h"
@@ -135,8 +138,8 @@ public:
     const SeirEventIndex &index() const { return index_; }
     double log_likelihood() const;
     /* Joint moves [0], latent moves [1], scale moves of the latent [2],
-     * windows [3], split [4] and infectious [5] kinds, trade moves [6]
-     * and index-case moves [7] proposed and accepted. */
+     * windows [3], split [4] and infectious [5] kinds, trade moves [6],
+     * index-case moves [7] and ridge moves [8] proposed and accepted. */
     std::int64_t proposals(int kind) const { return proposals_[kind]; }
     std::int64_t accepted(int kind) const { return accepted_[kind]; }
 
@@ -154,6 +157,7 @@ private:
     void trade_move(double sigma, RandomSource &random);
     /* See index_case_move.h; beta integrated out. */
     void index_case_move(RandomSource &random);
+    void ridge_moves(RandomSource &random);
     /* beta following the pressure of a proposed history, beta' = beta P /
      * P': the infection part of the likelihood then changes only through
      * the counts and (P / P')^(n - 1), and the Jacobian gains P / P'.
@@ -188,8 +192,9 @@ private:
     bool trades_;
     std::int64_t iterations_ = 0;
     IndexCaseChoice index_choice_;
-    std::int64_t proposals_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::int64_t accepted_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    RidgeMove ridge_move_;
+    std::int64_t proposals_[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::int64_t accepted_[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace labelled

@@ -29,7 +29,8 @@ SirSampler::SirSampler(const std::vector<double> &infections,
       options_(options),
       shape_move_(priors.shape, priors.rate, priors.beta, SHAPE_DOMAIN,
                   SHAPE_STEP),
-      scale_move_(priors.beta, priors.rate, SCALE_STEP)
+      scale_move_(priors.beta, priors.rate, SCALE_STEP),
+      ridge_move_(priors.beta, priors.rate, RIDGE_STEP)
 {
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < removals[j])) {
@@ -156,6 +157,15 @@ void SirSampler::move_times(RandomSource &random)
     index_.adopt(moved);
 }
 
+void SirSampler::ridge_moves(RandomSource &random)
+{
+    const RidgeStatistics history{index_.cases(), index_.terms().pressure,
+                                  ridge_rate_statistic(period_, periods())};
+    for (int t = 0; t < RIDGE_TRIES; t++) {
+        if (ridge_move_(history, beta_, period_, random)) ridge_accepted_++;
+    }
+}
+
 void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     update_period(random, shape_step);
@@ -163,6 +173,7 @@ void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
         scale_move_(index_, beta_, period_, random)) {
         scale_accepted_++;
     }
+    ridge_moves(random);
     follow_mean_period();
     if (options_.update_times) move_times(random);
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();

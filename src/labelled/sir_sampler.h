@@ -9,7 +9,8 @@
  * its gamma full conditional. Gamma and Weibull periods also get a joint
  * move of the shape, the rate and all periods (shape_move.h), and every
  * family a joint move of beta, the rate and all periods (scale_move.h),
- * each iteration. With a prior on R0, beta's prior depends on the mean
+ * and moves of beta and the rate along R0 with the times held
+ * (ridge_move.h), each iteration. With a prior on R0, beta's prior depends on the mean
  * period: the draw of the shape and rate above becomes a proposal,
  * accepted with the ratio of beta's prior densities (it leaves the
  * posterior under a fixed beta prior invariant and is reversible, so that
@@ -29,6 +30,7 @@
 #include "model_priors.h"
 #include "period_distribution.h"
 #include "random_source.h"
+#include "ridge_move.h"
 #include "shape_density.h"
 #include "scale_move.h"
 #include "shape_move.h"
@@ -85,6 +87,7 @@ public:
     std::int64_t accepted() const { return accepted_; }
     std::int64_t shape_moves_accepted() const { return shape_accepted_; }
     std::int64_t scale_moves_accepted() const { return scale_accepted_; }
+    std::int64_t ridge_moves_accepted() const { return ridge_accepted_; }
 
 private:
     void update_beta(RandomSource &random);
@@ -92,6 +95,7 @@ private:
     void follow_mean_period();
     void update_period(RandomSource &random, ShapeStep &shape_step);
     void move_times(RandomSource &random);
+    void ridge_moves(RandomSource &random);
     void move_case(int c, bool with_infector, RandomSource &random);
     std::vector<double> periods() const;
 
@@ -104,11 +108,13 @@ private:
     SirMoveOptions options_;
     ShapeMove shape_move_;
     ScaleMove scale_move_;
+    RidgeMove ridge_move_;
     std::int64_t iterations_ = 0;
     std::int64_t proposals_ = 0;
     std::int64_t accepted_ = 0;
     std::int64_t shape_accepted_ = 0;
     std::int64_t scale_accepted_ = 0;
+    std::int64_t ridge_accepted_ = 0;
 };
 
 }  // namespace labelled

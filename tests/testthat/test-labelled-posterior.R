@@ -112,10 +112,14 @@ test_that("the two-case posterior is the exact one, for each period family", {
                       priors = case$priors, iterations = 60000,
                       burn_in = 2000, keep_times = TRUE),
       "2 of the 3 individuals were infected")
-    m <- fit_means(fit)
+    draws <- as.matrix(fit$chains)
+    draws <- cbind(draws, R0 = draws[, "beta"] * susceptibles *
+                     fit$mean_period(draws))
+    ess <- pmax(coda::effectiveSize(coda::mcmc(draws)), 50)
+    se <- apply(draws, 2, stats::sd) / sqrt(ess)
     names(exact)[names(exact) == "rate"] <- colnames(fit$chains)[2]
     for (name in names(exact)) {
-      expect_lt(abs(m$mean[[name]] - exact[[name]]), 4 * m$se[[name]],
+      expect_lt(abs(mean(draws[, name]) - exact[[name]]), 4 * se[[name]],
                 label = paste(case$period, name, "within 4 MC SE"))
     }
   }
@@ -326,6 +330,95 @@ test_that("the two-case posterior under priors on R0, the mean period and the CV
     for (name in names(exact)) {
       expect_lt(abs(m$mean[[name]] - exact[[name]]), 4 * m$se[[name]],
                 label = paste(label, name, "within 4 MC SE"))
+    }
+  }
+})
+
+# With the history fixed and a prior on R0 that ties beta to the mean
+# period, (beta, rate) follow their joint conditional: beta integrates out
+# in closed form, E[beta | rate] = (a + n - 1) / (P + b S m), and a grid
+# of the rate (and the shape) does the rest. A tight R0 prior and few
+# cases make the moves along R0 carry most of the way.
+test_that("with the history fixed, beta and the rate under a prior on R0 follow their joint conditional", {
+  inf <- c(-1.3, 0.4, -0.2, 1.7, 2.1)
+  rem <- c(0, 1.5, 2, 3, 4.5)
+  d <- rem - inf
+  susceptibles <- 20
+  p <- pressure_by_pairs(inf, rem, susceptibles + 1)
+  n <- length(rem)
+  log_grid <- function(low, high, count) exp(seq(log(low), log(high),
+                                                 length.out = count))
+  exact_means <- function(period, R0, mean, cv, rates, shapes) {
+    grid <- expand.grid(rate = rates, k = shapes)
+    m <- switch(period, exponential = 1 / grid$rate,
+                gamma = grid$k / grid$rate,
+                weibull = gamma(1 + 1 / grid$k) * grid$rate^(-1 / grid$k))
+    b <- R0[2] * susceptibles * m
+    log_periods <- vapply(seq_len(nrow(grid)), function(g) {
+      k <- grid$k[g]
+      r <- grid$rate[g]
+      sum(switch(period, exponential = dexp(d, r, log = TRUE),
+                 gamma = dgamma(d, k, r, log = TRUE),
+                 weibull = dweibull(d, k, r^(-1 / k), log = TRUE)))
+    }, 0)
+    # The mean's inverse gamma prior as a density of the rate (for Weibull
+    # periods the mean's k-th power is inverse gamma), the CV's log-normal
+    # as a density of the shape, and the grids' log spacing.
+    u <- if (period == "weibull") m^grid$k else m
+    s <- if (period == "weibull") mean[2]^grid$k else mean[2]
+    log_rate_prior <- dgamma(1 / u, mean[1], s, log = TRUE) - 2 * log(u) +
+      log(u / grid$rate)
+    cv_of <- function(k) if (period == "gamma") 1 / sqrt(k) else
+      sqrt(gamma(1 + 2 / k) / gamma(1 + 1 / k)^2 - 1)
+    log_shape_prior <- if (period == "exponential") 0 else {
+      e <- 1e-6 * grid$k
+      dlnorm(cv_of(grid$k), cv[1], cv[2], log = TRUE) +
+        log(abs(cv_of(grid$k + e) - cv_of(grid$k - e)) / (2 * e)) +
+        log(grid$k)
+    }
+    lw <- R0[1] * log(b) - (R0[1] + n - 1) * log(b + p) + log_periods +
+      log_rate_prior + log(grid$rate) + log_shape_prior
+    w <- exp(lw - max(lw))
+    w <- w / sum(w)
+    beta <- (R0[1] + n - 1) / (b + p)
+    out <- c(beta = sum(w * beta), rate = sum(w * grid$rate),
+             shape = sum(w * grid$k), R0 = sum(w * beta * susceptibles * m))
+    if (period == "exponential") out[names(out) != "shape"] else out
+  }
+  cases <- list(
+    list(period = "exponential", rates = log_grid(0.01, 10, 4000),
+         shapes = 1),
+    list(period = "gamma", rates = log_grid(0.01, 60, 300),
+         shapes = log_grid(0.3, 30, 120)),
+    list(period = "weibull", rates = log_grid(1e-4, 20, 300),
+         shapes = log_grid(0.4, 8, 120))
+  )
+  R0 <- c(40, 10)
+  mean <- c(3, 4)
+  cv <- c(log(0.5), 0.4)
+  for (case in cases) {
+    exact <- exact_means(case$period, R0, mean, cv, case$rates, case$shapes)
+    priors <- list(R0 = prior_gamma(R0[1], R0[2]),
+                   infectious_mean = prior_inverse_gamma(mean[1], mean[2]))
+    if (case$period != "exponential") {
+      priors$infectious_cv <- prior_lognormal(cv[1], cv[2])
+    }
+    set.seed(11)
+    fit <- sir_mcmc(rem, susceptibles, period = case$period, priors = priors,
+                    iterations = 20000, burn_in = 500,
+                    update_infection_times = FALSE,
+                    init = c(list(infection_times = inf),
+                             if (case$period != "exponential")
+                               list(infectious_shape = 2)))
+    draws <- as.matrix(fit$chains)
+    draws <- cbind(draws, R0 = draws[, "beta"] * susceptibles *
+                     fit$mean_period(draws))
+    ess <- pmax(coda::effectiveSize(coda::mcmc(draws)), 50)
+    se <- apply(draws, 2, stats::sd) / sqrt(ess)
+    names(exact)[names(exact) == "rate"] <- colnames(fit$chains)[2]
+    for (name in names(exact)) {
+      expect_lt(abs(mean(draws[, name]) - exact[[name]]), 4 * se[[name]],
+                label = paste(case$period, name, "within 4 MC SE"))
     }
   }
 })
