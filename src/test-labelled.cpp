@@ -156,6 +156,42 @@ context("labelled engine: periods at fixed quantiles")
             }
         }
     }
+
+    test_that("gamma periods go there and back at every shape the moves reach")
+    {
+        /* Large shapes put many periods where the quantile search lands
+         * on the root with a residual just above its tolerance; the
+         * search once left from there for the middle of its bracket and
+         * returned a period hundreds of times too long (one round trip in
+         * a hundred at shape 50). */
+        MtRandom random(5);
+        const double shapes[] = {0.05, 0.7, 5, 20, 45, 51.1, 66, 80, 100};
+        const double factors[] = {0.5, 0.9, 1.1, 2};
+        for (double a : shapes) {
+            for (double f : factors) {
+                PeriodDistribution from{PeriodFamily::gamma, a / 3, a};
+                const double to_shape = std::min(100.0, a * f);
+                PeriodDistribution to{PeriodFamily::gamma,
+                                      rate_keeping_mean(from, to_shape),
+                                      to_shape};
+                std::vector<double> d(400);
+                for (double &x : d) x = from.draw(random);
+                std::vector<double> back = periods_at_same_quantiles(
+                    periods_at_same_quantiles(d, from, to), to, from);
+                int far = 0;
+                for (std::size_t j = 0; j < d.size(); j++) {
+                    if (!(std::fabs(back[j] - d[j]) <= 1e-8 * d[j])) far++;
+                }
+                expect_true(far == 0);
+            }
+        }
+        /* The round trip that showed it, from shape 45.36 to 51.10. */
+        const double x = 42.557203961687016;
+        TailPosition at = gamma_tail_position(45.358747346381278, x);
+        const double there = gamma_tail_quantile(51.101660142298421,
+                                                 at.log_p, at.lower);
+        expect_true(std::fabs(there - 48.1443005333) < 1e-6);
+    }
 }
 
 context("labelled engine: movable times")

@@ -114,13 +114,20 @@ double gamma_tail_quantile(double a, double log_p, bool lower)
         double curve = slope * (a - x) - slope * slope;
         double next = y - 2 * value * slope /
                           (2 * slope * slope - value * curve);
+        /* Converged before the bracket is consulted: at the root a step
+         * below the rounding of y gives next == y, which the bracket just
+         * set to y would refuse, sending the search to the middle of the
+         * bracket (hundreds of log units away) with too few steps left to
+         * come back. */
+        if (std::isfinite(next) &&
+            std::fabs(next - y) < 1e-14 * std::max(1.0, std::fabs(y))) {
+            y = next;
+            break;
+        }
         if (!(next > lo && next < hi) || !std::isfinite(next)) {
             next = 0.5 * (lo + hi);
         }
-        bool done = std::fabs(next - y) <
-                    1e-14 * std::max(1.0, std::fabs(y));
         y = next;
-        if (done) break;
     }
     return std::exp(y);
 }
