@@ -5,6 +5,11 @@
 # Run lengths in sweeps (one sweep moves every case once) when the user
 # leaves them NULL.
 labelled_run_defaults <- list(iterations = 11000L, burn_in = 1000L, thin = 1L)
+# SEIR with the latent distribution estimated: on six simulated outbreaks
+# of about 200 cases (tools/studies/seir_outbreaks.R) 11000 sweeps left
+# bulk ESS of 195 to 1474 and R-hat up to 1.028.
+labelled_estimated_latent_run_defaults <- list(iterations = 25000L,
+                                               burn_in = 1000L, thin = 1L)
 
 # Chain names, prior and starting-value names of each period family.
 labelled_layout <- function(period) {

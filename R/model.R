@@ -18,8 +18,14 @@
 
 engine_choices <- c("labelled", "ordered")
 
-# The run lengths each engine takes when the user leaves them NULL.
-engine_run_defaults <- function(engine) {
+# The run lengths each engine takes when the user leaves them NULL. A
+# labelled SEIR fit that estimates its latent distribution runs longer:
+# its chains cross the ridge between the latent and infectious periods
+# slowly, since along it the cases' infectors must change.
+engine_run_defaults <- function(engine, latent_estimated = FALSE) {
+  if (engine == "labelled" && latent_estimated) {
+    return(labelled_estimated_latent_run_defaults)
+  }
   switch(engine, labelled = labelled_run_defaults,
          ordered = ordered_run_defaults)
 }
@@ -91,8 +97,10 @@ epidemic_model <- function(kind, removals, susceptibles, period, engine,
                "`engine = \"labelled\"`")
     }
   }
+  latent_estimated <- kind == "SEIR" && latent$family != "fixed" &&
+    is.null(latent$mean)
   run <- check_run_length(iterations, burn_in, thin,
-                          engine_run_defaults(engine))
+                          engine_run_defaults(engine, latent_estimated))
   # A labelled run keeps floor((iterations - burn_in) / thin) draws.
   if (labelled && run$thin > run$iterations - run$burn_in) {
     stop_arg("thin", "(", run$thin, ") must not exceed `iterations` - ",

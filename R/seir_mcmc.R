@@ -45,7 +45,11 @@
 #' \eqn{O(\log n)}{O(log n)} however far the times move (the option
 #' `contagium.infector_moves` forces the choice). Runs start from a random
 #' possible history unless `init` gives one. `iterations`, `burn_in` and
-#' `thin` count sweeps and default to 11000, 1000 and 1. The chains are
+#' `thin` count sweeps and default to 11000, 1000 and 1, or to 25000, 1000
+#' and 1 when the latent distribution is estimated (its chains cross the
+#' ridge between the latent and infectious periods slowly: on six
+#' simulated outbreaks of about 200 cases 11000 sweeps left a bulk ESS as
+#' low as 195, see `tools/studies/seir_outbreaks/summary.md`). The chains are
 #' `beta`, `delta` (estimated latent rate), `latent_shape` (gamma latent
 #' periods), then `gamma` (exponential periods) or `theta` and `shape`.
 #'

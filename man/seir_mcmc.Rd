@@ -241,7 +241,11 @@ times, as in \code{\link[=sir_mcmc]{sir_mcmc()}}, so that a move costs
 \eqn{O(\log n)}{O(log n)} however far the times move (the option
 \code{contagium.infector_moves} forces the choice). Runs start from a random
 possible history unless \code{init} gives one. \code{iterations}, \code{burn_in} and
-\code{thin} count sweeps and default to 11000, 1000 and 1. The chains are
+\code{thin} count sweeps and default to 11000, 1000 and 1, or to 25000, 1000
+and 1 when the latent distribution is estimated (its chains cross the
+ridge between the latent and infectious periods slowly: on six
+simulated outbreaks of about 200 cases 11000 sweeps left a bulk ESS as
+low as 195, see \code{tools/studies/seir_outbreaks/summary.md}). The chains are
 \code{beta}, \code{delta} (estimated latent rate), \code{latent_shape} (gamma latent
 periods), then \code{gamma} (exponential periods) or \code{theta} and \code{shape}.
 

@@ -314,4 +314,18 @@ test_that("sir_mcmc() and seir_mcmc() share their run-length defaults", {
                      list(iterations = 200L, burn_in = 20L, thin = 1L),
                      label = name)
   }
+  # Left to themselves: 11000 sweeps, 25000 for SEIR fits that estimate
+  # the latent distribution.
+  defaults <- list(
+    list(latent = latent_fixed(10), iterations = 11000L),
+    list(latent = latent_exponential(mean = 5), iterations = 11000L),
+    list(latent = latent_exponential(), iterations = 25000L),
+    list(latent = latent_gamma(), iterations = 25000L))
+  for (case in defaults) {
+    fit <- suppressWarnings(seir_mcmc(r, 119, latent = case$latent,
+                                      chains = 1, keep_times = FALSE))
+    expect_identical(fit$run, list(iterations = case$iterations,
+                                   burn_in = 1000L, thin = 1L),
+                     label = format(case$latent))
+  }
 })
