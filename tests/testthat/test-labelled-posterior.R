@@ -112,14 +112,10 @@ test_that("the two-case posterior is the exact one, for each period family", {
                       priors = case$priors, iterations = 60000,
                       burn_in = 2000, keep_times = TRUE),
       "2 of the 3 individuals were infected")
-    draws <- as.matrix(fit$chains)
-    draws <- cbind(draws, R0 = draws[, "beta"] * susceptibles *
-                     fit$mean_period(draws))
-    ess <- pmax(coda::effectiveSize(coda::mcmc(draws)), 50)
-    se <- apply(draws, 2, stats::sd) / sqrt(ess)
+    m <- fit_means(fit)
     names(exact)[names(exact) == "rate"] <- colnames(fit$chains)[2]
     for (name in names(exact)) {
-      expect_lt(abs(mean(draws[, name]) - exact[[name]]), 4 * se[[name]],
+      expect_lt(abs(m$mean[[name]] - exact[[name]]), 4 * m$se[[name]],
                 label = paste(case$period, name, "within 4 MC SE"))
     }
   }

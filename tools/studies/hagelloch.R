@@ -1,5 +1,5 @@
 # Long runs of the SEIR model on the Hagelloch measles data, by hand (not
-# by CI): four chains in parallel per latent model, their posterior summary
+# by CI): four chains, three at a time, per latent model, their posterior summary
 # of R0 and the mean latent and infectious periods, with the prior
 # sensitivity of each (prior_sensitivity()), written to
 # tools/studies/hagelloch/summary.csv for the vignette and the README
@@ -7,7 +7,7 @@
 # Run from the package root: Rscript tools/studies/hagelloch.R
 library(contagium)
 source(file.path("tools", "studies", "stamp.R"))
-future::plan(future::multisession, workers = 4)
+future::plan(future::multisession, workers = 3)
 latents <- list(estimated = latent_exponential(), fixed_10 = latent_fixed(10))
 rows <- list()
 for (name in names(latents)) {
