@@ -142,6 +142,11 @@ print.contagium_fit <- function(x, digits = 4, ...) {
   if (!is.null(x$latent)) {
     cat(sprintf("Latent periods: %s\n", format(x$latent)))
   }
+  if (!is.null(x$observed_until)) {
+    cat(sprintf("Observed until %s; the cases not yet removed then are ",
+                format(fit_clock(x)$from_days(x$observed_until))),
+        "sampled (unremoved)\n", sep = "")
+  }
   cat("Posterior means:\n")
   print(colMeans(as.matrix(x$chains)), digits = digits)
   if (!anyNA(x$acceptance_rate)) {

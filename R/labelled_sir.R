@@ -142,7 +142,10 @@ labelled_sir_fit <- function(model) {
   shifted <- data$sorted - origin
   n <- length(shifted)
   population <- susceptibles + 1
-  warn_uninformative_data(shifted, susceptibles)
+  # How many escaped is not known while the outbreak goes on.
+  if (is.null(model$observed_until)) {
+    warn_uninformative_data(shifted, susceptibles)
+  }
   # The given starting values of each chain: one `init` for all chains,
   # or one per chain (as a fit's `final_state` holds them).
   given <- chain_inits(init, chains, function(init) {

@@ -69,6 +69,7 @@ test_that("the number of unremoved cases is a variable of the draws and the summ
     expect_true(all(m == round(m) & m >= 0 & m <= 119 + 1 - length(x)))
     expect_identical(lengths(fit$unremoved_draws), as.integer(m))
     expect_true("unremoved" %in% rownames(summary(fit)))
+    expect_output(print(fit), "Observed until (41|1967-02-11)")
     # every unremoved case is infected before the end, in the removals' days
     expect_true(all(unlist(fit$unremoved_draws) < 41 +
                       if (name == "numeric") 0 else

@@ -1,8 +1,9 @@
 # Simulation-based calibration of fits of outbreaks observed until a given
 # time (sir_mcmc(observed_until = )), and of their forecasts; run by hand:
 #
-#   Rscript tools/studies/ongoing_calibration.R [replicates] [workers] [periods]
+#   Rscript tools/studies/ongoing_calibration.R [replicates] [workers] [periods] [cut] [thin]
 #   e.g. Rscript tools/studies/ongoing_calibration.R 200 3 exponential,gamma
+#        Rscript tools/studies/ongoing_calibration.R 200 3 exponential,gamma 45 100
 #
 # Each replicate draws the parameters from the fit's priors, simulates an
 # outbreak and cuts it at its `cut`-th removal (outbreaks with fewer
@@ -23,7 +24,8 @@
 # Outputs, in tools/studies/ongoing/: calibration_M<replicates>.csv and
 # .md (coverage with Monte Carlo standard errors, a chi-square test of
 # rank uniformity over 10 bins), ranks_M<replicates>.rds (the raw ranks),
-# ranks_M<replicates>.png (rank histograms).
+# ranks_M<replicates>.png (rank histograms); with a cut or thin other than
+# the defaults (30 and 50) the names end in _cut<cut>_thin<thin>.
 
 suppressPackageStartupMessages(library(contagium))
 source(file.path("tools", "studies", "stamp.R"))
@@ -35,7 +37,8 @@ periods <- if (length(args) >= 3) strsplit(args[3], ",")[[1]] else
   c("exponential", "gamma")
 
 susceptibles <- 100
-cut <- 30
+cut <- if (length(args) >= 4) as.integer(args[4]) else 30L
+thin <- if (length(args) >= 5) as.integer(args[5]) else 50L
 draws <- 99
 beta_prior <- c(10, 10 * susceptibles / 1.8)
 studies <- list(
@@ -44,7 +47,9 @@ studies <- list(
   gamma = list(priors = list(infection_rate = beta_prior,
                              infectious_scale = c(20, 10),
                              infectious_shape = c(10, 5))))
-run <- list(iterations = 1000 + 50 * draws, burn_in = 1000, thin = 50)
+run <- list(iterations = 1000 + thin * draws, burn_in = 1000, thin = thin)
+suffix <- if (cut == 30L && thin == 50L) "" else
+  sprintf("_cut%d_thin%d", cut, thin)
 
 mean_period <- function(period, rate, shape) {
   switch(period, exponential = 1 / rate, gamma = shape / rate)
@@ -162,9 +167,10 @@ ess <- vapply(periods, function(period) {
 
 out <- file.path("tools", "studies", "ongoing")
 dir.create(out, showWarnings = FALSE, recursive = TRUE)
-base <- file.path(out, sprintf("calibration_M%d", replicates))
+base <- file.path(out, sprintf("calibration_M%d%s", replicates, suffix))
 utils::write.csv(table, paste0(base, ".csv"), row.names = FALSE)
-saveRDS(results, file.path(out, sprintf("ranks_M%d.rds", replicates)))
+rds_path <- file.path(out, sprintf("ranks_M%d%s.rds", replicates, suffix))
+saveRDS(results, rds_path)
 fmt <- function(x) formatC(x, digits = 3, format = "f")
 md <- c(stamp_line(), "",
         sprintf(paste0("%d replicates per period family; %d susceptibles; ",
@@ -189,7 +195,7 @@ for (k in seq_len(nrow(table))) {
                       if (is.na(r$rank_chisq_p)) "" else fmt(r$rank_chisq_p)))
 }
 writeLines(md, paste0(base, ".md"))
-png_path <- file.path(out, sprintf("ranks_M%d.png", replicates))
+png_path <- file.path(out, sprintf("ranks_M%d%s.png", replicates, suffix))
 grDevices::png(png_path, width = 1000, height = 300 * length(periods))
 quantity_count <- max(vapply(results, function(r) length(r$ranks), 0L))
 graphics::par(mfrow = c(length(periods), quantity_count))
@@ -203,5 +209,5 @@ for (period in periods) {
 }
 grDevices::dev.off()
 record_outputs(c(paste0(base, c(".csv", ".md")), png_path,
-                 file.path(out, sprintf("ranks_M%d.rds", replicates))))
+                 rds_path))
 print(table)
