@@ -156,3 +156,53 @@ test_that("with beta and the removal rate sampled too, the posterior matches an 
               4 * sqrt(se[[name]]^2 + exact_se[[name]]^2), label = name)
   }
 })
+
+test_that("with the times held, the period's parameters follow their posterior, unremoved survivals included", {
+  # Fixed infection times of removed and unremoved cases: the rate and
+  # shape's posterior is two-dimensional, summed on a grid.
+  removals <- c(0, 1, 1.5, 2.5, 3)
+  infections <- c(-1.2, -0.4, 0.1, 0.3, 1.8)
+  unremoved <- c(1.1, 2.2, 3.1)
+  until <- 3.5
+  d <- removals - infections
+  e <- until - unremoved
+  rate_prior <- c(4, 2)
+  shape_prior <- c(6, 3)
+  cases <- list(
+    gamma = function(rate, shape) {
+      sum(dgamma(d, shape, rate, log = TRUE)) +
+        sum(pgamma(e, shape, rate, lower.tail = FALSE, log.p = TRUE))
+    },
+    weibull = function(rate, shape) {
+      sum(log(shape) + log(rate) + (shape - 1) * log(d) - rate * d^shape) -
+        sum(rate * e^shape)
+    })
+  rates <- seq(0.005, 6, by = 0.01)
+  shapes <- seq(0.005, 8, by = 0.01)
+  for (period in names(cases)) {
+    lp <- outer(rates, shapes, Vectorize(cases[[period]])) +
+      outer(dgamma(rates, rate_prior[1], rate_prior[2], log = TRUE),
+            dgamma(shapes, shape_prior[1], shape_prior[2], log = TRUE), `+`)
+    w <- exp(lp - max(lp))
+    w <- w / sum(w)
+    exact <- c(rate = sum(w * rates), shape = sum(t(w) * shapes))
+    fit <- suppressWarnings(sir_mcmc(
+      removals, susceptibles = 20, period = period, observed_until = until,
+      update_infection_times = FALSE, iterations = 40000, burn_in = 1000,
+      seed = 3,
+      init = list(infection_times = infections, unremoved_times = unremoved),
+      priors = list(infection_rate = prior_gamma(1, 1),
+                    infectious_scale = prior_gamma(rate_prior[1],
+                                                   rate_prior[2]),
+                    infectious_shape = prior_gamma(shape_prior[1],
+                                                   shape_prior[2]))))
+    draws <- as.matrix(fit$chains)
+    expect_true(all(draws[, "unremoved"] == 3))
+    x <- cbind(rate = draws[, "theta"], shape = draws[, "shape"])
+    se <- apply(x, 2, stats::sd) / sqrt(coda::effectiveSize(x))
+    for (name in names(exact)) {
+      expect_lt(abs(mean(x[, name]) - exact[[name]]), 4 * se[[name]] + 0.002,
+                label = paste(period, name))
+    }
+  }
+})
