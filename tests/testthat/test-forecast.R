@@ -5,7 +5,9 @@
 tight <- function(x) prior_gamma(1e6, 1e6 / x)
 
 # Two removals (0 and 1) observed until `until` in a population of N, the
-# parameters held at their values by narrow priors.
+# parameters held at their values by narrow priors; two chains, so that a
+# forecast that paired a draw's parameters with another draw's state would
+# show.
 held_fit <- function(N, period, beta, rate, shape = 1, until = 2,
                      iterations = 20000) {
   rate_name <- if (period == "exponential") "removal_rate" else
@@ -20,7 +22,7 @@ held_fit <- function(N, period, beta, rate, shape = 1, until = 2,
   }
   suppressWarnings(sir_mcmc(c(0, 1), susceptibles = N - 1, period = period,
                             observed_until = until, iterations = iterations,
-                            burn_in = 500, chains = 1, seed = 3,
+                            burn_in = 500, chains = 2, seed = 3,
                             priors = priors, init = init))
 }
 
