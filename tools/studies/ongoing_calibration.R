@@ -1,7 +1,7 @@
 # Simulation-based calibration of fits of outbreaks observed until a given
 # time (sir_mcmc(observed_until = )), and of their forecasts; run by hand:
 #
-#   Rscript tools/studies/ongoing_calibration.R [replicates] [workers] [periods] [cut] [thin]
+#   Rscript tools/studies/ongoing_calibration.R [replicates] [workers] [periods] [cut] [thin] [seed offset]
 #   e.g. Rscript tools/studies/ongoing_calibration.R 200 3 exponential,gamma
 #        Rscript tools/studies/ongoing_calibration.R 200 3 exponential,gamma 45 100
 #
@@ -25,7 +25,9 @@
 # .md (coverage with Monte Carlo standard errors, a chi-square test of
 # rank uniformity over 10 bins), ranks_M<replicates>.rds (the raw ranks),
 # ranks_M<replicates>.png (rank histograms); with a cut or thin other than
-# the defaults (30 and 50) the names end in _cut<cut>_thin<thin>.
+# the defaults (30 and 50) the names end in _cut<cut>_thin<thin>, and with
+# a seed offset (replicate i of family k uses the seed 1e5 k + i + offset)
+# in _seed<offset>.
 
 suppressPackageStartupMessages(library(contagium))
 source(file.path("tools", "studies", "stamp.R"))
@@ -39,6 +41,7 @@ periods <- if (length(args) >= 3) strsplit(args[3], ",")[[1]] else
 susceptibles <- 100
 cut <- if (length(args) >= 4) as.integer(args[4]) else 30L
 thin <- if (length(args) >= 5) as.integer(args[5]) else 50L
+seed_offset <- if (length(args) >= 6) as.integer(args[6]) else 0L
 draws <- 99
 beta_prior <- c(10, 10 * susceptibles / 1.8)
 studies <- list(
@@ -48,15 +51,16 @@ studies <- list(
                              infectious_scale = c(20, 10),
                              infectious_shape = c(10, 5))))
 run <- list(iterations = 1000 + thin * draws, burn_in = 1000, thin = thin)
-suffix <- if (cut == 30L && thin == 50L) "" else
-  sprintf("_cut%d_thin%d", cut, thin)
+suffix <- paste0(if (cut != 30L || thin != 50L)
+  sprintf("_cut%d_thin%d", cut, thin),
+  if (seed_offset != 0L) sprintf("_seed%d", seed_offset))
 
 mean_period <- function(period, rate, shape) {
   switch(period, exponential = 1 / rate, gamma = shape / rate)
 }
 
 replicate_once <- function(period, i) {
-  set.seed(1e5 * match(period, names(studies)) + i)
+  set.seed(1e5 * match(period, names(studies)) + i + seed_offset)
   priors <- studies[[period]]$priors
   rate_prior <- priors[[if (period == "exponential") "removal_rate" else
     "infectious_scale"]]
@@ -126,7 +130,7 @@ replicate_once <- function(period, i) {
 cluster <- parallel::makeCluster(workers)
 on.exit(parallel::stopCluster(cluster))
 parallel::clusterExport(cluster, c("studies", "susceptibles", "cut", "draws",
-                                   "run", "mean_period"))
+                                   "run", "mean_period", "seed_offset"))
 parallel::clusterEvalQ(cluster, suppressPackageStartupMessages(
   library(contagium)))
 jobs <- expand.grid(i = seq_len(replicates), period = periods,
