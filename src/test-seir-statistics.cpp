@@ -27,11 +27,9 @@ struct History {
 History seir_history(int n, double m)
 {
     History h;
-    h.rem.assign(n, 0.0);
+    h.rem = tied_removal_days(n);
     h.lat.assign(n, 0.0);
     h.inf.assign(n, 0.0);
-    for (int k = 1; k < n; k++)
-        h.rem[k] = h.rem[k - 1] + std::floor(2 * exp_rand());
     h.lat[0] = -0.5 - exp_rand();
     for (int k = 1; k < n; k++) {
         double low = h.lat[k - 1], high = h.rem[k];
@@ -41,21 +39,15 @@ History seir_history(int n, double m)
     return h;
 }
 
-bool close(double x, double y)
-{
-    return std::fabs(x - y) <= 1e-9 * std::fabs(y) + 1e-9;
-}
-
 bool same(const SeirStatistics &local, const SeirStatistics &full)
 {
-    return close(local.pressure, full.pressure) &&
-           close(local.logCounts, full.logCounts) &&
-           local.infectionTerms == full.infectionTerms &&
-           close(local.latentSum, full.latentSum) &&
-           close(local.infectiousSum, full.infectiousSum) &&
-           close(local.logInfectiousSum, full.logInfectiousSum) &&
-           close(local.powerSum, full.powerSum) &&
-           local.closedForm == full.closedForm;
+    static double SeirStatistics::*const sums[] = {
+        &SeirStatistics::pressure, &SeirStatistics::logCounts,
+        &SeirStatistics::latentSum, &SeirStatistics::infectiousSum,
+        &SeirStatistics::logInfectiousSum, &SeirStatistics::powerSum};
+    static int SeirStatistics::*const counts[] = {
+        &SeirStatistics::infectionTerms, &SeirStatistics::closedForm};
+    return same_statistics(local, full, sums, counts);
 }
 
 struct Case {

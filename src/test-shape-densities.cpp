@@ -9,6 +9,7 @@
 #include <Rmath.h>
 
 #include "contagium.h"
+#include "test-helpers.h"
 
 namespace {
 
@@ -146,21 +147,12 @@ context("Shape densities: derivatives") {
 context("Shape densities: registered for other packages") {
 
     test_that("the densities are reachable through R_GetCCallable") {
-        expect_true(contagium_callable("gammaShapelkhoodARS") ==
-                    (DL_FUNC) (void (*)(void)) gammaShapelkhoodARS);
-        expect_true(contagium_callable("weiShapelkhoodARS") ==
-                    (DL_FUNC) (void (*)(void)) weiShapelkhoodARS);
-        expect_true(contagium_callable("gammaShapelkhood") ==
-                    (DL_FUNC) (void (*)(void)) gammaShapelkhood);
-        expect_true(contagium_callable("weiShapelkhood") ==
-                    (DL_FUNC) (void (*)(void)) weiShapelkhood);
-        expect_true(contagium_callable("gammaFderivShape") ==
-                    (DL_FUNC) (void (*)(void)) gammaFderivShape);
-        expect_true(contagium_callable("weiFderivShape") ==
-                    (DL_FUNC) (void (*)(void)) weiFderivShape);
-        expect_true(contagium_callable("gammaSderivShape") ==
-                    (DL_FUNC) (void (*)(void)) gammaSderivShape);
-        expect_true(contagium_callable("weiSderivShape") ==
-                    (DL_FUNC) (void (*)(void)) weiSderivShape);
+        const Callable routines[] = {
+            CALLABLE(gammaShapelkhoodARS), CALLABLE(weiShapelkhoodARS),
+            CALLABLE(gammaShapelkhood), CALLABLE(weiShapelkhood),
+            CALLABLE(gammaFderivShape), CALLABLE(weiFderivShape),
+            CALLABLE(gammaSderivShape), CALLABLE(weiSderivShape)};
+        for (const Callable &r : routines)
+            expect_true(contagium_callable(r.name) == r.routine);
     }
 }

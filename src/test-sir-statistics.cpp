@@ -28,10 +28,8 @@ struct History {
 History tied_history(int n)
 {
     History h;
-    h.rem.assign(n, 0.0);
+    h.rem = tied_removal_days(n);
     h.inf.assign(n, 0.0);
-    for (int k = 1; k < n; k++)
-        h.rem[k] = h.rem[k - 1] + std::floor(2 * exp_rand());
     h.inf[0] = -1 - exp_rand();
     for (int k = 1; k < n; k++) {
         double low = h.inf[k - 1], high = h.rem[k];
@@ -43,21 +41,16 @@ History tied_history(int n)
     return h;
 }
 
-bool close(double x, double y)
-{
-    return std::fabs(x - y) <= 1e-9 * std::fabs(y) + 1e-9;
-}
-
 bool same(const SirStatistics &local, const SirStatistics &full)
 {
-    return close(local.pressure, full.pressure) &&
-           close(local.logCounts, full.logCounts) &&
-           local.infectionTerms == full.infectionTerms &&
-           close(local.periodSum, full.periodSum) &&
-           close(local.logPeriodSum, full.logPeriodSum) &&
-           close(local.powerSum, full.powerSum) &&
-           local.closedForm == full.closedForm &&
-           local.firstAlone == full.firstAlone &&
+    static double SirStatistics::*const sums[] = {
+        &SirStatistics::pressure, &SirStatistics::logCounts,
+        &SirStatistics::periodSum, &SirStatistics::logPeriodSum,
+        &SirStatistics::powerSum};
+    static int SirStatistics::*const counts[] = {
+        &SirStatistics::infectionTerms, &SirStatistics::closedForm,
+        &SirStatistics::firstAlone};
+    return same_statistics(local, full, sums, counts) &&
            (!full.firstAlone || local.secondTime == full.secondTime);
 }
 

@@ -243,13 +243,10 @@ context("Slice sampling: doubling") {
 context("Slice sampling: registered for other packages") {
 
     test_that("the routines are reachable through R_GetCCallable") {
-        expect_true(contagium_callable("steppingOut") ==
-                    (DL_FUNC) (void (*)(void)) steppingOut);
-        expect_true(contagium_callable("steppingOutShrinkage") ==
-                    (DL_FUNC) (void (*)(void)) steppingOutShrinkage);
-        expect_true(contagium_callable("doubling") ==
-                    (DL_FUNC) (void (*)(void)) doubling);
-        expect_true(contagium_callable("doublingShrinkage") ==
-                    (DL_FUNC) (void (*)(void)) doublingShrinkage);
+        const Callable routines[] = {
+            CALLABLE(steppingOut), CALLABLE(steppingOutShrinkage),
+            CALLABLE(doubling), CALLABLE(doublingShrinkage)};
+        for (const Callable &r : routines)
+            expect_true(contagium_callable(r.name) == r.routine);
     }
 }

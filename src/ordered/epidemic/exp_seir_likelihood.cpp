@@ -13,33 +13,6 @@
 #include "seir_terms.h"
 #include "timeline.h"
 
-double seir_event_terms(const double *t, const int *c, const int *S,
-                        const int *E, const int *I, int K, double beta,
-                        int withLatencyEnds, double *pressure)
-{
-    double logSum = 0.0, integral = 0.0;
-    int x = 0;
-    *pressure = 0.0;
-    for (int j = 1; j < K; j++) {
-        x = tie_index(t, j, x);
-        double dt = t[j] - t[j - 1];
-        integral += infection_rate_step(beta, S[j], I[j], dt);
-        *pressure += (double) S[j] * I[j] * dt;
-        switch (c[j]) {
-        case EVENT_REMOVAL:
-            if (I[x] != 0) logSum += log((double) I[x]);
-            break;
-        case EVENT_INFECTIOUS:
-            if (withLatencyEnds && E[x] != 0) logSum += log((double) E[x]);
-            break;
-        case EVENT_EXPOSED:
-            if (I[x] != 0) logSum += log_infection_rate(beta, S[x], I[x]);
-            break;
-        }
-    }
-    return logSum - integral;
-}
-
 /* The common computation; the period densities run over `count`
  * individuals, and the two period sums are accumulated alongside. */
 static double seir_loglik(const double *rates, const double *inf,

@@ -1,6 +1,7 @@
 /*
  * Event terms of the SEIR log-likelihoods, shared by the Markov SEIR
- * likelihoods and by the samplers' internal likelihoods.
+ * likelihoods and by the samplers' internal likelihoods; defined beside
+ * the SIR terms in timeline.cpp.
  */
 #ifndef CONTAGIUM_SEIR_TERMS_H
 #define CONTAGIUM_SEIR_TERMS_H

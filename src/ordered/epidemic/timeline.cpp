@@ -2,6 +2,7 @@
 #include <Rinternals.h>
 #include <math.h>
 
+#include "seir_terms.h"
 #include "timeline.h"
 
 /* Running counts from S[0] = s0, E[0] = I[0] = 0; E may be NULL (SIR), in
@@ -138,8 +139,13 @@ int seir_timeline(const double *infectionTimes, const double *latencyTimes,
     return K;
 }
 
-double sir_event_terms(const double *t, const int *c, const int *S,
-                       const int *I, int K, double beta, double *pressure)
+/* The event terms of either model: log(I_x) for removals, log(beta S_x
+ * I_x) for infections (events coded `infection`) and, when E is given,
+ * log(E_x) for ends of latency, each only when its count is non-zero;
+ * minus beta times the integral of S * I, which goes to *pressure. */
+static double event_terms(const double *t, const int *c, const int *S,
+                          const int *E, const int *I, int K, double beta,
+                          int infection, double *pressure)
 {
     double logSum = 0.0, integral = 0.0;
     int x = 0;
@@ -149,12 +155,27 @@ double sir_event_terms(const double *t, const int *c, const int *S,
         double dt = t[j] - t[j - 1];
         integral += infection_rate_step(beta, S[j], I[j], dt);
         *pressure += (double) S[j] * I[j] * dt;
-        if (I[x] != 0) {
-            if (c[j] == EVENT_REMOVAL)
-                logSum += log((double) I[x]);
-            else if (c[j] == EVENT_INFECTIOUS)
-                logSum += log_infection_rate(beta, S[x], I[x]);
+        if (c[j] == EVENT_REMOVAL) {
+            if (I[x] != 0) logSum += log((double) I[x]);
+        } else if (c[j] == infection) {
+            if (I[x] != 0) logSum += log_infection_rate(beta, S[x], I[x]);
+        } else if (E && c[j] == EVENT_INFECTIOUS) {
+            if (E[x] != 0) logSum += log((double) E[x]);
         }
     }
     return logSum - integral;
+}
+
+double sir_event_terms(const double *t, const int *c, const int *S,
+                       const int *I, int K, double beta, double *pressure)
+{
+    return event_terms(t, c, S, NULL, I, K, beta, EVENT_INFECTIOUS, pressure);
+}
+
+double seir_event_terms(const double *t, const int *c, const int *S,
+                        const int *E, const int *I, int K, double beta,
+                        int withLatencyEnds, double *pressure)
+{
+    return event_terms(t, c, S, withLatencyEnds ? E : NULL, I, K, beta,
+                       EVENT_EXPOSED, pressure);
 }
