@@ -11,6 +11,11 @@ labelled_seir_mcmc <- function(model) {
   warn_uninformative_data(data$sorted, model$susceptibles)
   # What the native run needs to know of the latent model.
   seir <- labelled_seir_model(model$latent, model$period)
+  windows <- model$windows
+  if (!is.null(windows)) {
+    check_windows_latent(windows, seir, data)
+    windows$data <- data
+  }
   # The labelled likelihood does not change when every time moves by the
   # same amount, so the times go to the native code unshifted: what comes
   # back is then exactly what the engine scored (a shift and its undoing
@@ -32,13 +37,14 @@ labelled_seir_mcmc <- function(model) {
       }
     }
     if (length(init)) {
-      labelled_seir_start(init, shifted, origin, population, seir)
+      labelled_seir_start(init, shifted, origin, population, seir,
+                          windows)
     }
     init
   })
   runner <- function(chain, dispersed, progress) {
     state <- labelled_seir_start(inits[[chain]], shifted, origin, population,
-                                 seir)
+                                 seir, windows)
     setup <- list(model = "SEIR", removals = as.double(shifted),
                   population = as.double(population),
                   model_list = list(latent = seir$latent_code,
@@ -50,6 +56,11 @@ labelled_seir_mcmc <- function(model) {
                   options = list(moveFraction = model$move_fraction,
                                  infectorMoves = infector_moves_option(),
                                  resume = 0))
+    if (!is.null(windows)) {
+      setup$model_list$onsetWindows <- native_windows(windows$onset, origin)
+      setup$model_list$infectionWindows <- native_windows(windows$infection,
+                                                          origin)
+    }
     chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
                    setup$model_list, state, setup$options)
     setup$times <- list(origin = origin, order = data$order)

@@ -31,9 +31,14 @@
 #'   `latent_gamma(shape, rate)`. By default exponential with rate `delta`.
 #' @param period,shape The infectious period's family and shape, as in
 #'   [sir_loglik()].
+#' @param onset,onset_window,infection_window What a line list says of each
+#'   case (see [line_list]), as in [sir_loglik()]: `onset` and
+#'   `onset_window` bound the latency times, `infection_window` the
+#'   infection times; a history outside them has log-likelihood `-Inf`.
 #' @return The log-likelihood, a single number: `-Inf` for an impossible
 #'   history (a period out of order, an infection after the first that finds
-#'   no infectious case, a latent period other than a fixed length).
+#'   no infectious case, a latent period other than a fixed length, a time
+#'   outside its window).
 #' @examples
 #' # Case 1 is infectious from -1 to 0 and infects case 2 at -0.5.
 #' labelled_seir_loglik(c(-2, -0.5), c(-1, 0.5), c(0, 2), susceptibles = 3,
@@ -46,7 +51,9 @@ labelled_seir_loglik <- function(infection_times, latency_times,
                                  removal_times, susceptibles, beta, delta,
                                  gamma, latent = NULL,
                                  period = c("exponential", "gamma", "weibull"),
-                                 shape = 1) {
+                                 shape = 1, onset = NULL,
+                                 onset_window = NULL,
+                                 infection_window = NULL) {
   h <- check_history(infection_times, removal_times)
   latency <- check_times(latency_times, "latency_times")
   n <- length(h$removal)
@@ -73,6 +80,13 @@ labelled_seir_loglik <- function(infection_times, latency_times,
                "latent period")
     }
     known_latent_law(check_latent(latent), "latent")
+  }
+  windows <- loglik_windows(removal_times, onset, onset_window,
+                            infection_window, "SEIR", TRUE)
+  if (!is.null(windows) &&
+      !(within_windows(latency, windows$onset) &&
+        within_windows(as.double(infection_times), windows$infection))) {
+    return(-Inf)
   }
   # Unshifted: the value does not depend on the origin of time, and a
   # shift would perturb very short periods by rounding.

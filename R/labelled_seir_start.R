@@ -2,7 +2,8 @@
 # user's history, checked, or a random possible one. Rates not given are
 # set from the history (their complete-data estimates), shapes to 1.
 
-labelled_seir_start <- function(init, shifted, origin, population, model) {
+labelled_seir_start <- function(init, shifted, origin, population, model,
+                                windows = NULL) {
   init <- merge_options(init, list(
     infection_times = NULL, latency_times = NULL, infection_rate = NULL,
     latent_rate = NULL, latent_shape = NULL, removal_rate = NULL,
@@ -14,7 +15,8 @@ labelled_seir_start <- function(init, shifted, origin, population, model) {
     if (!is.null(init$infection_times)) {
       stop_arg("init$infection_times", "needs `init$latency_times` as well")
     }
-    history <- random_seir_history(shifted, model)
+    history <- if (is.null(windows)) random_seir_history(shifted, model) else
+      seir_history_within(shifted, population, model, windows)
   } else {
     onset <- check_times(init$latency_times, "init$latency_times")
     if (length(onset) != n) {
@@ -36,6 +38,7 @@ labelled_seir_start <- function(init, shifted, origin, population, model) {
     }
     history <- list(infection = infection, onset = onset)
     check_labelled_seir_history(history, shifted, population)
+    if (!is.null(windows)) check_start_within(history, windows, origin)
   }
   latent_periods <- history$onset - history$infection
   periods <- shifted - history$onset

@@ -130,6 +130,7 @@ labelled_sir_fit <- function(model) {
   move_fraction <- model$move_fraction
   verbose <- model$verbose
   update_infection_times <- model$update_infection_times
+  windows <- model$windows
   layout <- labelled_layout(period)
   checked <- model$priors
   until <- model$observed_until
@@ -145,6 +146,22 @@ labelled_sir_fit <- function(model) {
   # How many escaped is not known while the outbreak goes on.
   if (is.null(model$observed_until)) {
     warn_uninformative_data(shifted, susceptibles)
+  }
+  bounds <- windows$onset
+  native_bounds <- if (!is.null(bounds)) native_windows(bounds, origin)
+  start_within <- function() {
+    shifted_bounds <- list(earliest = bounds$earliest - origin,
+                           latest = bounds$latest - origin)
+    times <- windowed_history(shifted, shifted_bounds, NULL, sir = TRUE,
+                              period = start_periods(shifted)$period,
+                              labels = bounds$labels,
+                              case_of = data$order)$infection
+    if (!labelled_terms(times, shifted, population)$feasible) {
+      stop("no possible starting history was found within the line ",
+           "list's windows; give one in `init$infection_times`",
+           call. = FALSE)
+    }
+    times
   }
   # The given starting values of each chain: one `init` for all chains,
   # or one per chain (as a fit's `final_state` holds them).
@@ -162,9 +179,18 @@ labelled_sir_fit <- function(model) {
          beta = if (is.null(init$infection_rate)) NULL else
            check_positive(init$infection_rate, "init$infection_rate"),
          times = if (!is.null(times)) {
-           check_labelled_start(times - origin, shifted, population,
-                                "init$infection_times",
-                                possible = is.null(init$unremoved_times))
+           times <- check_labelled_start(times - origin, shifted, population,
+                                         "init$infection_times",
+                                         possible = is.null(init$unremoved_times))
+           if (!is.null(bounds) && !within_windows(times, bounds, origin)) {
+             k <- which(times < bounds$earliest - origin |
+                          times > bounds$latest - origin)[1]
+             stop_arg("init$infection_times", "puts case ", data$order[k],
+                      " outside its window from the line list (",
+                      paste(unique(stats::na.omit(bounds$labels)),
+                            collapse = ", "), ")")
+           }
+           times
          },
          unremoved = if (!is.null(init$unremoved_times)) {
            check_unremoved_start(init$unremoved_times, data, until,
@@ -185,7 +211,8 @@ labelled_sir_fit <- function(model) {
       ongoing_start(given_times, unremoved, shifted, until - origin,
                     population)
     } else if (is.null(given_times)) {
-      random_labelled_start(shifted, population)
+      if (is.null(bounds)) random_labelled_start(shifted, population) else
+        start_within()
     } else {
       given_times
     }
@@ -210,6 +237,7 @@ labelled_sir_fit <- function(model) {
                                  updateTimes = update_infection_times,
                                  infectorMoves = infector_moves_option(),
                                  resume = 0))
+    setup$model_list$windows <- native_bounds
     state <- list(infectionTimes = as.double(times), beta = beta,
                   rate = rate, shape = shape)
     chain <- if (is.null(until)) {

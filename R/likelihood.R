@@ -43,9 +43,14 @@
 #'   exponential periods.
 #' @param labelled If `TRUE`, the log-likelihood of the labelled history
 #'   (see the section above); the infection times may then be in any order.
+#' @param onset,onset_window,infection_window With `labelled = TRUE`, what
+#'   a line list says of each case (see [line_list]): vectors of one time
+#'   per case (`NA` where nothing is known), a window a list of two such
+#'   vectors (earliest, latest). They restrict the support: a history
+#'   outside them has log-likelihood `-Inf`.
 #' @return The log-likelihood, a single number (`-Inf` when some case is
-#'   removed before it is infected, or when the history holds more
-#'   infections than `susceptibles` allows).
+#'   removed before it is infected, when the history holds more
+#'   infections than `susceptibles` allows, or when it leaves a window).
 #' @examples
 #' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.3)
 #' sir_loglik(c(-1, 3), c(0, 5), susceptibles = 10, beta = 0.05, gamma = 0.6,
@@ -56,7 +61,8 @@
 #' @export
 sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
                        gamma, period = c("exponential", "gamma", "weibull"),
-                       shape = 1, labelled = FALSE) {
+                       shape = 1, labelled = FALSE, onset = NULL,
+                       onset_window = NULL, infection_window = NULL) {
   h <- check_history(infection_times, removal_times)
   susceptibles <- check_whole(susceptibles, "susceptibles", min = 0)
   check_population_size(susceptibles, length(h$removal))
@@ -67,8 +73,14 @@ sir_loglik <- function(infection_times, removal_times, susceptibles, beta,
   gamma <- check_positive(gamma, "gamma")
   if (period != "exponential") shape <- check_positive(shape, "shape")
   labelled <- check_flag(labelled, "labelled")
+  windows <- loglik_windows(removal_times, onset, onset_window,
+                            infection_window, "SIR", labelled)
   if (labelled) {
     if (any(h$removal <= h$infection)) return(-Inf)
+    if (!is.null(windows) &&
+        !within_windows(as.double(infection_times), windows$onset)) {
+      return(-Inf)
+    }
     if (susceptibles + 1 < length(h$removal)) {
       stop_arg("susceptibles", "(", susceptibles, ") is fewer than the ",
                length(h$removal) - 1, " infections after the first")

@@ -14,7 +14,8 @@
 # starting history they build) and `options` (the ordered engine's own
 # settings: bounds and the first case's draw) and `observed_until` (SIR,
 # labelled: the end of observation in days, or NULL for a complete
-# outbreak).
+# outbreak) and `windows` (labelled:
+# what a line list says of each case, see line_list_windows(), or NULL).
 
 engine_choices <- c("labelled", "ordered")
 
@@ -75,7 +76,7 @@ epidemic_model <- function(kind, removals, susceptibles, period, engine,
                            chains = 4, keep_times = NULL, move_fraction = 1,
                            verbose = FALSE, update_infection_times = TRUE,
                            removal_column = "removal", ordered = list(),
-                           observed_until = NULL) {
+                           observed_until = NULL, line_list = list()) {
   engine <- match_choice(engine, engine_choices, "engine")
   labelled <- engine == "labelled"
   data <- removal_data(removals, removal_column,
@@ -138,6 +139,12 @@ epidemic_model <- function(kind, removals, susceptibles, period, engine,
     move_fraction = move_fraction, init = init,
     observed_until = check_observed_until(observed_until, data)
   ), class = "contagium_model")
+  # What a line list says beyond the removals (R/line_list.R): windows
+  # of the labelled engines.
+  model$windows <- do.call(line_list_windows,
+                           c(list(removals, data), line_list,
+                             list(model = kind)))
+  if (!labelled) refuse_line_list_ordered(model$windows)
   model$options <- if (labelled) list() else
     switch(kind, SIR = ordered_sir_options(model, ordered),
            SEIR = ordered_seir_options(model, ordered))

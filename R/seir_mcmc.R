@@ -257,6 +257,7 @@
 #'   case and kept draw), and otherwise those of every k-th kept draw, k
 #'   the smallest that stays within 50 MB (`fit$times_every` is k), saying
 #'   so in a message.
+#' @inheritParams line_list
 #' @return An object of class `contagium_fit` (see [sir_mcmc()]): the
 #'   chains (see the section on engines; \eqn{R_0}{R0} from the mean
 #'   infectious period); the mean infection times (`infection_times`) and
@@ -314,13 +315,18 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       earliest_infection = NULL, update_first = NULL,
                       verbose = FALSE, seed = NULL, chains = 4,
                       keep_times = NULL, move_fraction = 1,
-                      removal_column = "removal") {
+                      removal_column = "removal", onset = NULL,
+                      onset_window = NULL, infection_window = NULL,
+                      rounded_to_day = FALSE) {
   model <- epidemic_model(
     "SEIR", removals, susceptibles, period = period, engine = engine,
     latent = latent, iterations = iterations, burn_in = burn_in,
     thin = thin, priors = priors, init = init, seed = seed, chains = chains,
     keep_times = keep_times, move_fraction = move_fraction,
     verbose = verbose, removal_column = removal_column,
+    line_list = list(onset = onset, onset_window = onset_window,
+                     infection_window = infection_window,
+                     rounded_to_day = rounded_to_day),
     ordered = list(infectious_period = infectious_period,
                    min_latent_period = min_latent_period,
                    earliest_infection = earliest_infection,

@@ -328,6 +328,7 @@
 #'   simulates onward from them. An end before a removal is an error; one
 #'   more than three times the longest gap between removals after the
 #'   last removal warns that the outbreak is probably over.
+#' @inheritParams line_list
 #' @return An object of class `contagium_fit`: a list with the chains
 #'   (`chains`: for one chain a [coda::mcmc()] object with one column per
 #'   parameter, for several a [coda::mcmc.list()] of them), the
@@ -413,8 +414,15 @@ sir_mcmc <- function(removals, susceptibles,
                      update_infection_times = TRUE, verbose = FALSE,
                      seed = NULL, chains = 4, keep_times = NULL,
                      move_fraction = 1, removal_column = "removal",
-                     groups = NULL, observed_until = NULL) {
+                     groups = NULL, observed_until = NULL, onset = NULL,
+                     onset_window = NULL, infection_window = NULL,
+                     rounded_to_day = FALSE) {
+  line_list <- list(onset = onset, onset_window = onset_window,
+                    infection_window = infection_window,
+                    rounded_to_day = rounded_to_day)
+  if (!is.null(observed_until)) refuse_line_list(line_list, "observed_until")
   if (!is.null(groups)) {
+    refuse_line_list(line_list, "groups")
     if (!is.null(observed_until)) {
       stop_arg("observed_until", "is not available with `groups` yet: fit ",
                "the outbreak observed so far without groups")
@@ -432,7 +440,7 @@ sir_mcmc <- function(removals, susceptibles,
     seed = seed, chains = chains, keep_times = keep_times,
     move_fraction = move_fraction, verbose = verbose,
     update_infection_times = update_infection_times,
-    removal_column = removal_column,
+    removal_column = removal_column, line_list = line_list,
     ordered = list(infected_before = infected_before),
     observed_until = observed_until)
   fit_model(model)

@@ -14,7 +14,10 @@ labelled_seir_loglik(
   gamma,
   latent = NULL,
   period = c("exponential", "gamma", "weibull"),
-  shape = 1
+  shape = 1,
+  onset = NULL,
+  onset_window = NULL,
+  infection_window = NULL
 )
 }
 \arguments{
@@ -45,11 +48,17 @@ given.}
 
 \item{period, shape}{The infectious period's family and shape, as in
 \code{\link[=sir_loglik]{sir_loglik()}}.}
+
+\item{onset, onset_window, infection_window}{What a line list says of each
+case (see \link{line_list}), as in \code{\link[=sir_loglik]{sir_loglik()}}: \code{onset} and
+\code{onset_window} bound the latency times, \code{infection_window} the
+infection times; a history outside them has log-likelihood \code{-Inf}.}
 }
 \value{
 The log-likelihood, a single number: \code{-Inf} for an impossible
 history (a period out of order, an infection after the first that finds
-no infectious case, a latent period other than a fixed length).
+no infectious case, a latent period other than a fixed length, a time
+outside its window).
 }
 \description{
 The complete-data log-likelihood the labelled engine of \code{\link[=seir_mcmc]{seir_mcmc()}}

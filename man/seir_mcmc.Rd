@@ -24,7 +24,11 @@ seir_mcmc(
   chains = 4,
   keep_times = NULL,
   move_fraction = 1,
-  removal_column = "removal"
+  removal_column = "removal",
+  onset = NULL,
+  onset_window = NULL,
+  infection_window = NULL,
+  rounded_to_day = FALSE
 )
 }
 \arguments{
@@ -181,6 +185,18 @@ moves every case in turn, less moves that many cases chosen at random.}
 
 \item{removal_column}{The column of \code{removals} holding the removal times
 when \code{removals} is a data frame.}
+
+\item{onset}{The known start of infectiousness of each case: a column
+name of \code{removals}, or one time per case (\code{NA} where unknown).}
+
+\item{onset_window}{A window for the start of infectiousness: two column
+names of \code{removals} (earliest, latest), or a list of two vectors.}
+
+\item{infection_window}{A window for the infection time, as
+\code{onset_window}.}
+
+\item{rounded_to_day}{If \code{TRUE}, each time of the line list is known only
+to its day (see Details). Default \code{FALSE}.}
 }
 \value{
 An object of class \code{contagium_fit} (see \code{\link[=sir_mcmc]{sir_mcmc()}}): the

@@ -12,7 +12,10 @@ sir_loglik(
   gamma,
   period = c("exponential", "gamma", "weibull"),
   shape = 1,
-  labelled = FALSE
+  labelled = FALSE,
+  onset = NULL,
+  onset_window = NULL,
+  infection_window = NULL
 )
 }
 \arguments{
@@ -35,11 +38,17 @@ exponential periods.}
 
 \item{labelled}{If \code{TRUE}, the log-likelihood of the labelled history
 (see the section above); the infection times may then be in any order.}
+
+\item{onset, onset_window, infection_window}{With \code{labelled = TRUE}, what
+a line list says of each case (see \link{line_list}): vectors of one time
+per case (\code{NA} where nothing is known), a window a list of two such
+vectors (earliest, latest). They restrict the support: a history
+outside them has log-likelihood \code{-Inf}.}
 }
 \value{
 The log-likelihood, a single number (\code{-Inf} when some case is
-removed before it is infected, or when the history holds more
-infections than \code{susceptibles} allows).
+removed before it is infected, when the history holds more
+infections than \code{susceptibles} allows, or when it leaves a window).
 }
 \description{
 Evaluates the log-likelihood of an SIR history in which every infection

@@ -24,7 +24,11 @@ sir_mcmc(
   move_fraction = 1,
   removal_column = "removal",
   groups = NULL,
-  observed_until = NULL
+  observed_until = NULL,
+  onset = NULL,
+  onset_window = NULL,
+  infection_window = NULL,
+  rounded_to_day = FALSE
 )
 }
 \arguments{
@@ -187,6 +191,18 @@ days, like \code{infection_draws}). \link[=forecast.contagium_fit]{forecast()}
 simulates onward from them. An end before a removal is an error; one
 more than three times the longest gap between removals after the
 last removal warns that the outbreak is probably over.}
+
+\item{onset}{The known start of infectiousness of each case: a column
+name of \code{removals}, or one time per case (\code{NA} where unknown).}
+
+\item{onset_window}{A window for the start of infectiousness: two column
+names of \code{removals} (earliest, latest), or a list of two vectors.}
+
+\item{infection_window}{A window for the infection time, as
+\code{onset_window}.}
+
+\item{rounded_to_day}{If \code{TRUE}, each time of the line list is known only
+to its day (see Details). Default \code{FALSE}.}
 }
 \value{
 An object of class \code{contagium_fit}: a list with the chains

@@ -11,7 +11,10 @@
  *                    priors = double[10]: gamma priors (shape, rate) of
  *                    beta, latent rate, latent shape, period rate, period
  *                    shape; priorKinds = optional int[5], the scale of
- *                    each (see checked_prior_kinds))
+ *                    each (see checked_prior_kinds); onsetWindows,
+ *                    infectionWindows = optional list(earliest, latest),
+ *                    each double[n]: windows of the onsets and the
+ *                    infections, see windows_call.h)
  *   state       list(infectionTimes, onsetTimes = double[n], beta,
  *                    latentRate, latentShape, rate, shape): a possible
  *                    history and the parameters to start from
@@ -32,6 +35,7 @@
 
 #include "chain_call.h"
 #include "chain_records.h"
+#include "windows_call.h"
 
 using namespace contagium::labelled;
 
@@ -84,6 +88,8 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     if (infector_moves == NA_LOGICAL) {
         infector_moves = n >= INFECTOR_MOVES_FROM;
     }
+    check_windows(model, "onsetWindows", n);
+    check_windows(model, "infectionWindows", n);
 
     const double *p = REAL(priors);
     SeirPriors seir_priors{
@@ -108,7 +114,9 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
             infections, onsets, removal_times, REAL(population)[0], beta,
             latent, period, seir_priors,
             SeirMoveOptions{estimated != 0, move_fraction,
-                            infector_moves != 0}),
+                            infector_moves != 0},
+            windows_of(model, "onsetWindows", n),
+            windows_of(model, "infectionWindows", n)),
             seir_chain_record());
         chain->sampler().resume_after(resume);
         return chain;

@@ -8,7 +8,10 @@
  *   model       list(period = 0 exponential | 1 gamma | 2 weibull,
  *                    priors = double[6]: beta, rate and shape gamma priors,
  *                    each (shape, rate); priorKinds = optional int[3],
- *                    the scale of each (see checked_prior_kinds))
+ *                    the scale of each (see checked_prior_kinds);
+ *                    windows = optional list(earliest, latest), each
+ *                    double[n]: the infection times' windows, see
+ *                    windows_call.h)
  *   state       list(infectionTimes = double[n], beta, rate, shape): a
  *               possible history and the parameters to start from
  *   options     list(moveFraction = double, updateTimes = logical,
@@ -25,6 +28,7 @@
 
 #include "chain_call.h"
 #include "chain_records.h"
+#include "windows_call.h"
 
 using namespace contagium::labelled;
 
@@ -54,6 +58,7 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
         Rf_error("'updateTimes' must be TRUE or FALSE");
     }
     const std::int64_t resume = checked_resume(options);
+    check_windows(model, "windows", n);
     /* NA (or absent) chooses by the size of the outbreak */
     SEXP infector_option = getListElement(options, "infectorMoves");
     int infector_moves = Rf_isNull(infector_option)
@@ -78,7 +83,8 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
             infection_times, removal_times, REAL(population)[0], beta,
             period, sir_priors,
             SirMoveOptions{move_fraction, update_times != 0,
-                           infector_moves != 0}),
+                           infector_moves != 0},
+            windows_of(model, "windows", n)),
             sir_chain_record());
         chain->sampler().resume_after(resume);
         return chain;

@@ -11,10 +11,15 @@
  * the acceptance ratio is that of the target in those coordinates, the
  * priors and the infection terms at fixed quantiles times beta theta.
  * Each try costs one from-scratch evaluation, O(n log n).
+ *
+ * Cases whose infection time is known keep it: their periods are then
+ * coordinates of their own, and the ratio gains their period densities
+ * under the new rate. A time leaving its case's window is rejected.
  */
 #ifndef CONTAGIUM_LABELLED_SCALE_MOVE_H
 #define CONTAGIUM_LABELLED_SCALE_MOVE_H
 
+#include "case_windows.h"
 #include "period_distribution.h"
 #include "random_source.h"
 #include "shape_density.h"
@@ -31,7 +36,8 @@ public:
     /* Tries one move; returns true when accepted, `index`, `beta` and
      * `period` then holding the new state. */
     bool operator()(SirEventIndex &index, double &beta,
-                    PeriodDistribution &period, RandomSource &random) const;
+                    PeriodDistribution &period, RandomSource &random,
+                    const CaseWindows &windows) const;
 
 private:
     BetaPrior beta_prior_;

@@ -1,6 +1,7 @@
 #include "seir_sampler.h"
 
 #include "period_split.h"
+#include "truncated_periods.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,9 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
                          const std::vector<double> &removals,
                          double population, double beta,
                          LatentDistribution latent, PeriodDistribution period,
-                         SeirPriors priors, SeirMoveOptions options)
+                         SeirPriors priors, SeirMoveOptions options,
+                         CaseWindows onset_windows,
+                         CaseWindows infection_windows)
     : index_(infections, onsets, removals, population),
       infector_moves_(removals, population), beta_(beta),
       latent_(latent), period_(period), priors_(priors),
@@ -47,8 +50,18 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
               latent.family == LatentFamily::exponential &&
               period.family == PeriodFamily::exponential),
       index_choice_(removals),
-      ridge_move_(priors.beta, priors.rate, RIDGE_STEP)
+      ridge_move_(priors.beta, priors.rate, RIDGE_STEP),
+      onset_windows_(std::move(onset_windows)),
+      infection_windows_(std::move(infection_windows))
 {
+    /* A fixed latent period carries the infection windows over to the
+     * onsets, where the moves draw. */
+    if (latent_.family == LatentFamily::fixed) {
+        onset_windows_ =
+            onset_windows_.intersect(infection_windows_.shifted(latent_.length));
+    }
+    /* The moves with infectors know no windows. */
+    if (has_windows()) options_.infector_moves = false;
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < onsets[j] && onsets[j] < removals[j])) {
             throw std::invalid_argument(
@@ -59,6 +72,10 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
         throw std::invalid_argument(
             "the starting history is impossible: some infection after the "
             "first finds no infectious case");
+    }
+    if (!within_windows(infections, onsets)) {
+        throw std::invalid_argument(
+            "the starting history leaves a time outside its window");
     }
 }
 
@@ -140,13 +157,21 @@ bool SeirSampler::accept(double log_ratio, RandomSource &random) const
  * when it stays after the current infection, else the infection first. */
 void SeirSampler::move_case(int c, RandomSource &random)
 {
+    if (onset_windows_.known(c)) return;
     proposals_[0]++;
-    const double l = latent_.draw(random);
-    const double d = period_.draw(random);
     const double removal = index_.removal_time(c);
-    const double onset = removal - d;
-    const double infection = onset - l;
+    double onset, infection, weights = 0;
+    if (has_windows()) {
+        if (!propose_within(c, onset, infection, random)) return;
+        weights = latent_weight(c, onset) - latent_weight(c, index_.onset_time(c));
+    } else {
+        const double l = latent_.draw(random);
+        const double d = period_.draw(random);
+        onset = removal - d;
+        infection = onset - l;
+    }
     if (!(onset < removal && infection < onset)) return;  /* rounded to 0 */
+    /* Never with windows: the constructor turns them off. */
     if (options_.infector_moves) {
         if (infector_moves_.move(c, infection, onset, beta_marginal_,
                                  random)) {
@@ -165,7 +190,7 @@ void SeirSampler::move_case(int c, RandomSource &random)
                                 ? index_.evaluate_infection(c, infection)
                                 : index_.evaluate_onset(c, onset);
     const double log_ratio =
-        first.log_count_change + second.log_count_change +
+        weights + first.log_count_change + second.log_count_change +
         beta_marginal_.log_ratio(
             before.pressure, first.pressure_change + second.pressure_change);
     if (index_.feasible_after(second) && accept(log_ratio, random)) {
@@ -180,11 +205,19 @@ void SeirSampler::move_case(int c, RandomSource &random)
 
 void SeirSampler::move_latent(int c, RandomSource &random)
 {
+    if (infection_windows_.known(c)) return;
     proposals_[1]++;
     const double onset = options_.infector_moves ? infector_moves_.onset_time(c)
                                                  : index_.onset_time(c);
-    const double infection = onset - latent_.draw(random);
-    if (!(infection < onset)) return;
+    const TimeWindow window = infection_windows_.of(c);
+    /* Within the window: the restriction's constant is that of the same
+     * onset forward and back. */
+    const double infection =
+        window.bounded()
+            ? onset - draw_between(as_period(latent_), onset - window.latest,
+                                   onset - window.earliest, random)
+            : onset - latent_.draw(random);
+    if (!(infection < onset) || !window.contains(infection)) return;
     if (options_.infector_moves) {
         if (infector_moves_.move(c, infection, onset, beta_marginal_,
                                  random)) {
@@ -250,6 +283,7 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             if (!(new_infections[c] < new_onsets[c])) return;
         }
     }
+    if (!within_windows(new_infections, new_onsets)) return;
     /* The Jacobian of the map of the times: each scaled onset or
      * infection time contributes s. */
     double log_jacobian = n * std::log(s);
@@ -382,6 +416,7 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
         log_ratio += log_hypoexponential(t, new_delta, new_gamma) -
                      log_hypoexponential(t, delta, gamma);
     }
+    if (!onset_windows_.hold(new_onsets)) return;
     const SeirEventIndex::Candidate candidate =
         index_.candidate(infections, new_onsets);
     const SeirTerms &terms = candidate.terms;
@@ -413,12 +448,19 @@ void SeirSampler::index_case_move(RandomSource &random)
     std::vector<double> onsets = index_.onset_times();
     const int a = IndexCaseChoice::index_case(infections);
     const int b = index_choice_.partner(a, random);
+    double weights = 0;
     for (int c : {a, b}) {
-        onsets[c] = removals[c] - period_.draw(random);
-        infections[c] = onsets[c] - latent_.draw(random);
+        if (has_windows()) {
+            weights -= latent_weight(c, onsets[c]);
+            if (!propose_within(c, onsets[c], infections[c], random)) return;
+            weights += latent_weight(c, onsets[c]);
+        } else {
+            onsets[c] = removals[c] - period_.draw(random);
+            infections[c] = onsets[c] - latent_.draw(random);
+        }
         if (!(onsets[c] < removals[c] && infections[c] < onsets[c])) return;
     }
-    double log_ratio = index_choice_.log_ratio(
+    double log_ratio = weights + index_choice_.log_ratio(
         a, b, IndexCaseChoice::index_case(infections));
     if (!std::isfinite(log_ratio)) return;
     const SeirEventIndex::Candidate candidate =
@@ -432,6 +474,49 @@ void SeirSampler::index_case_move(RandomSource &random)
     if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
     adopt(candidate, beta_, latent_, period_);
     accepted_[7]++;
+}
+
+bool SeirSampler::propose_within(int c, double &onset, double &infection,
+                                 RandomSource &random) const
+{
+    const double removal = index_.removal_time(c);
+    const TimeWindow on = onset_windows_.of(c);
+    if (on.known()) {
+        onset = index_.onset_time(c);
+    } else {
+        onset = on.bounded() ? removal - draw_between(period_,
+                                                      removal - on.latest,
+                                                      removal - on.earliest,
+                                                      random)
+                             : removal - period_.draw(random);
+        if (!(onset < removal) || !on.contains(onset)) return false;
+    }
+    const TimeWindow in = infection_windows_.of(c);
+    if (latent_.family == LatentFamily::fixed) {
+        infection = onset - latent_.length;
+    } else if (in.known()) {
+        infection = in.earliest;
+    } else if (in.bounded()) {
+        const PeriodDistribution latent = as_period(latent_);
+        if (!std::isfinite(log_mass_between(latent, onset - in.latest,
+                                            onset - in.earliest))) {
+            return false;
+        }
+        infection = onset - draw_between(latent, onset - in.latest,
+                                         onset - in.earliest, random);
+    } else {
+        infection = onset - latent_.draw(random);
+    }
+    return infection < onset && in.contains(infection);
+}
+
+double SeirSampler::latent_weight(int c, double onset) const
+{
+    const TimeWindow in = infection_windows_.of(c);
+    if (latent_.family == LatentFamily::fixed || !in.bounded()) return 0;
+    if (in.known()) return latent_.log_density(onset - in.earliest);
+    return log_mass_between(as_period(latent_), onset - in.latest,
+                            onset - in.earliest);
 }
 
 std::vector<int> SeirSampler::random_infectors(RandomSource &random) const

@@ -75,6 +75,17 @@
  *
  * The state is always a possible history: the start must be one, and
  * every move that would leave one is rejected.
+ *
+ * Windows on the onsets and the infections (what a line list says beyond
+ * the removals) restrict the support: the state always lies within them.
+ * The joint and index-case moves then draw the infectious period from its
+ * distribution restricted to the onset's window and the latent period
+ * from its distribution restricted to what the infection's window leaves
+ * at that onset; the second restriction's constant Z(M) depends on the
+ * onset, so the ratio gains Z(M') / Z(M) (with a known infection time,
+ * f_L(M' - I) / f_L(M - I) instead). Known onsets are not moved by the
+ * joint moves (the latent move still moves their infections), and every
+ * move of the whole history that leaves a window is rejected.
  */
 #ifndef CONTAGIUM_LABELLED_SEIR_SAMPLER_H
 #define CONTAGIUM_LABELLED_SEIR_SAMPLER_H
@@ -83,6 +94,7 @@
 #include <vector>
 
 #include "beta_marginal.h"
+#include "case_windows.h"
 #include "index_case_move.h"
 #include "seir_infector_moves.h"
 #include "model_priors.h"
@@ -119,13 +131,15 @@ struct SeirMoveOptions {
 class SeirSampler {
 public:
     /* Throws std::invalid_argument when the start is not a possible
-     * history. */
+     * history within the windows. */
     SeirSampler(const std::vector<double> &infections,
                 const std::vector<double> &onsets,
                 const std::vector<double> &removals, double population,
                 double beta, LatentDistribution latent,
                 PeriodDistribution period, SeirPriors priors,
-                SeirMoveOptions options);
+                SeirMoveOptions options,
+                CaseWindows onset_windows = CaseWindows(),
+                CaseWindows infection_windows = CaseWindows());
 
     void iterate(RandomSource &random, ShapeStep &shape_step);
     /* Continues a run that had done `done` iterations: the running terms
@@ -178,6 +192,21 @@ private:
      * infection, chosen uniformly (-1 for the index case). */
     std::vector<int> random_infectors(RandomSource &random) const;
     bool accept(double log_ratio, RandomSource &random) const;
+    /* Case c's onset and infection drawn afresh within its windows (the
+     * onset kept when known): false when a draw rounds out of them. */
+    bool propose_within(int c, double &onset, double &infection,
+                        RandomSource &random) const;
+    /* The log of the factor of case c's latent period that a proposal
+     * within the windows does not cancel, at onset M (see above). */
+    double latent_weight(int c, double onset) const;
+    bool within_windows(const std::vector<double> &infections,
+                        const std::vector<double> &onsets) const {
+        return onset_windows_.hold(onsets) &&
+               infection_windows_.hold(infections);
+    }
+    bool has_windows() const {
+        return !onset_windows_.empty() || !infection_windows_.empty();
+    }
 
     SeirEventIndex index_;
     SeirInfectorMoves infector_moves_;
@@ -193,6 +222,8 @@ private:
     std::int64_t iterations_ = 0;
     IndexCaseChoice index_choice_;
     RidgeMove ridge_move_;
+    CaseWindows onset_windows_;
+    CaseWindows infection_windows_;
     std::int64_t proposals_[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::int64_t accepted_[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 };

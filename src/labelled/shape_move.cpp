@@ -40,7 +40,8 @@ std::vector<double> periods_at_same_quantiles(
 
 bool ShapeMove::operator()(SirEventIndex &index, double beta,
                            PeriodDistribution &period,
-                           RandomSource &random) const
+                           RandomSource &random,
+                           const CaseWindows &windows) const
 {
     const int n = index.cases();
     /* Half the tries take steps four times longer, to cross wide shape
@@ -58,18 +59,25 @@ bool ShapeMove::operator()(SirEventIndex &index, double beta,
     for (int c = 0; c < n; c++) periods[c] = removals[c] - infections[c];
     std::vector<double> moved = periods_at_same_quantiles(periods, period,
                                                           proposal);
+    double held = 0;
     for (int c = 0; c < n; c++) {
+        if (windows.known(c)) {
+            held += proposal.log_density(periods[c]) -
+                    period.log_density(periods[c]);
+            continue;
+        }
         if (!(moved[c] > 0) || !std::isfinite(moved[c])) return false;
         infections[c] = removals[c] - moved[c];
         if (!(infections[c] < removals[c])) return false;
     }
+    if (!windows.hold(infections)) return false;
     SirEventIndex::Candidate moved_history = index.candidate(infections);
     const SirTerms &terms = moved_history.terms;
     if (!terms.feasible()) return false;
     SirTerms now = index.terms();
 
     double log_ratio =
-        (terms.sum_log_counts - now.sum_log_counts) -
+        held + (terms.sum_log_counts - now.sum_log_counts) -
         beta * (terms.pressure - now.pressure) +
         shape_prior_.log_density(period.family, shape) -
         shape_prior_.log_density(period.family, period.shape) +

@@ -16,12 +16,15 @@
  * (a'/a)^2 theta'/theta for Weibull periods (theta = (Gamma(1 + 1/a) /
  * m)^a). A move leaving a possible history, or the shape domain, is
  * rejected. Each try costs one from-scratch evaluation, O(n log n).
+ * Cases whose infection time is known keep it, their period densities
+ * entering the ratio; a time leaving its case's window is rejected.
  */
 #ifndef CONTAGIUM_LABELLED_SHAPE_MOVE_H
 #define CONTAGIUM_LABELLED_SHAPE_MOVE_H
 
 #include <vector>
 
+#include "case_windows.h"
 #include "period_distribution.h"
 #include "random_source.h"
 #include "shape_density.h"
@@ -54,7 +57,8 @@ public:
     /* Tries one move; returns true when it is accepted, in which case
      * `period` and `index` hold the new state. */
     bool operator()(SirEventIndex &index, double beta,
-                    PeriodDistribution &period, RandomSource &random) const;
+                    PeriodDistribution &period, RandomSource &random,
+                    const CaseWindows &windows) const;
 
 private:
     ShapePrior shape_prior_;

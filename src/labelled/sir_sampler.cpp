@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+
+#include "truncated_periods.h"
 
 namespace contagium {
 namespace labelled {
@@ -20,7 +23,7 @@ SirSampler::SirSampler(const std::vector<double> &infections,
                        const std::vector<double> &removals,
                        double population, double beta,
                        PeriodDistribution period, SirPriors priors,
-                       SirMoveOptions options)
+                       SirMoveOptions options, CaseWindows windows)
     : index_(infections, removals, population),
       infector_moves_(removals, population), beta_(beta),
       period_(period), priors_(priors),
@@ -30,7 +33,8 @@ SirSampler::SirSampler(const std::vector<double> &infections,
       shape_move_(priors.shape, priors.rate, priors.beta, SHAPE_DOMAIN,
                   SHAPE_STEP),
       scale_move_(priors.beta, priors.rate, SCALE_STEP),
-      ridge_move_(priors.beta, priors.rate, RIDGE_STEP)
+      ridge_move_(priors.beta, priors.rate, RIDGE_STEP),
+      windows_(std::move(windows))
 {
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < removals[j])) {
@@ -42,6 +46,10 @@ SirSampler::SirSampler(const std::vector<double> &infections,
         throw std::invalid_argument(
             "the starting history is impossible: some infection after the "
             "first finds no infective");
+    }
+    if (!windows_.hold(infections)) {
+        throw std::invalid_argument(
+            "the starting history leaves an infection outside its window");
     }
 }
 
@@ -100,7 +108,7 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
         }
     }
     if (period_.family != PeriodFamily::exponential && options_.update_times &&
-        shape_move_(index_, beta_, period_, random)) {
+        shape_move_(index_, beta_, period_, random, windows_)) {
         shape_accepted_++;
     }
 }
@@ -113,9 +121,17 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
  * infector drawn beside its time, the ratio infector_moves.h gives. */
 void SirSampler::move_case(int c, bool with_infector, RandomSource &random)
 {
+    const TimeWindow window = windows_.of(c);
+    if (window.known()) return;
     proposals_++;
-    double t = index_.removal_time(c) - period_.draw(random);
-    if (!(t < index_.removal_time(c))) return;  /* a period rounded to 0 */
+    const double removal = index_.removal_time(c);
+    const double t =
+        window.bounded()
+            ? removal - draw_between(period_, removal - window.latest,
+                                     removal - window.earliest, random)
+            : removal - period_.draw(random);
+    if (!(t < removal)) return;  /* a period rounded to 0 */
+    if (!window.contains(t)) return;
     if (with_infector) {
         if (infector_moves_.move(c, t, beta_marginal_, random)) accepted_++;
         return;
@@ -170,7 +186,7 @@ void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     update_period(random, shape_step);
     if (options_.update_times &&
-        scale_move_(index_, beta_, period_, random)) {
+        scale_move_(index_, beta_, period_, random, windows_)) {
         scale_accepted_++;
     }
     ridge_moves(random);

@@ -17,7 +17,12 @@
  * ratio is all that is missing), and the other moves weigh that density.
  *
  * The state is always a possible history: the start must be one, and
- * every move that would leave one is rejected.
+ * every move that would leave one is rejected. With windows on the
+ * infection times (a line list's onsets), it also always lies within
+ * them: a case's period is proposed from the period distribution
+ * restricted to its window (the restriction's constant, the same forward
+ * and back, cancels), a known time is never moved, and the joint moves
+ * hold known times and reject any other time leaving its window.
  */
 #ifndef CONTAGIUM_LABELLED_SIR_SAMPLER_H
 #define CONTAGIUM_LABELLED_SIR_SAMPLER_H
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "beta_marginal.h"
+#include "case_windows.h"
 #include "infector_moves.h"
 #include "model_priors.h"
 #include "period_distribution.h"
@@ -68,11 +74,11 @@ constexpr int INFECTOR_MOVES_FROM = 3000;
 class SirSampler {
 public:
     /* Throws std::invalid_argument when the start is not a possible
-     * history. */
+     * history within the windows. */
     SirSampler(const std::vector<double> &infections,
                const std::vector<double> &removals, double population,
                double beta, PeriodDistribution period, SirPriors priors,
-               SirMoveOptions options);
+               SirMoveOptions options, CaseWindows windows = CaseWindows());
 
     void iterate(RandomSource &random, ShapeStep &shape_step);
     /* Continues a run that had done `done` iterations: the running terms
@@ -109,6 +115,7 @@ private:
     ShapeMove shape_move_;
     ScaleMove scale_move_;
     RidgeMove ridge_move_;
+    CaseWindows windows_;
     std::int64_t iterations_ = 0;
     std::int64_t proposals_ = 0;
     std::int64_t accepted_ = 0;
