@@ -94,6 +94,15 @@ line_list_windows <- function(removals, data, onset = NULL,
     if (is.null(w)) next
     check_window_order(w, data)
   }
+  unbounded <- function(w) {
+    if (is.null(w)) return(w)
+    w$earliest[is.na(w$earliest)] <- -Inf
+    w$latest[is.na(w$latest)] <- Inf
+    w
+  }
+  known <- unbounded(known)
+  onset_w <- unbounded(onset_w)
+  infection_w <- unbounded(infection_w)
   day_window <- function(w) {
     if (is.null(w) || !rounded_to_day) return(w)
     w$earliest <- floor(w$earliest)

@@ -1,6 +1,6 @@
 # Starting histories within a line list's windows (sorted order, shifted
-# time). Cases are placed one at a time: the first (the index case) where
-# its own window allows, each next one at an infection time at which an
+# time). Cases are placed one at a time: first the index case, the one
+# that can become infectious earliest, each next one at an infection time at which an
 # already placed case is infectious, chosen among the cases that can be
 # placed at the earliest time. A first pass aims every case at periods
 # drawn around the removals' spread (so that chains start apart); when it
@@ -39,7 +39,8 @@ windowed_history <- function(removal, onset, infection, sir, length = NULL,
   empty <- which(low > high)
   if (length(empty)) {
     stop_windows(empty[1], "leave no time for its infection before its ",
-                 "start of infectiousness and removal", labels, case_of)
+                 "start of infectiousness and removal", labels = labels,
+                 case_of = case_of)
   }
   place_onset <- function(c, t, earliest) {
     if (sir) return(t)
@@ -55,7 +56,11 @@ windowed_history <- function(removal, onset, infection, sir, length = NULL,
     # Each unplaced case's best infection time so far and its earliest.
     best <- rep(NA_real_, n)
     first_at <- rep(Inf, n)
-    index <- which.min(low)
+    # The index case infects nobody before its own onset: the case that
+    # can become infectious earliest.
+    earliest_onset <- if (sir) low else if (fixed) low + length else
+      pmax(onset$earliest, low + eps)
+    index <- which.min(earliest_onset)
     t0 <- if (earliest) low[index] else
       min(max(wanted[index], low[index]), high[index])
     placed <- rep(FALSE, n)
@@ -88,7 +93,8 @@ windowed_history <- function(removal, onset, infection, sir, length = NULL,
   if (!is.null(history$stuck)) history <- attempt(TRUE)
   if (!is.null(history$stuck)) {
     stop_windows(history$stuck[1], "leave no time for its infection at ",
-                 "which another case is infectious", labels, case_of)
+                 "which another case is infectious", labels = labels,
+                 case_of = case_of)
   }
   history
 }
