@@ -22,6 +22,8 @@ labelled_seir_mcmc <- function(model) {
   # would perturb very short periods, and their densities, by rounding).
   origin <- 0
   shifted <- data$sorted
+  # Removals known to their day start at its middle.
+  if (!is.null(windows$removal)) shifted <- windows$removal$earliest + 0.5
   population <- model$susceptibles + 1
   # Starting times are given in the order and units of the removals; one
   # `init` for all chains, or one per chain (as a fit's `final_state`
@@ -60,6 +62,10 @@ labelled_seir_mcmc <- function(model) {
       setup$model_list$onsetWindows <- native_windows(windows$onset, origin)
       setup$model_list$infectionWindows <- native_windows(windows$infection,
                                                           origin)
+      if (!is.null(windows$removal)) {
+        setup$model_list$removalWindows <- native_windows(windows$removal,
+                                                          origin)
+      }
     }
     chain <- .Call(C_labelledSEIRChain, setup$removals, setup$population,
                    setup$model_list, state, setup$options)

@@ -15,8 +15,11 @@ labelled_seir_start <- function(init, shifted, origin, population, model,
     if (!is.null(init$infection_times)) {
       stop_arg("init$infection_times", "needs `init$latency_times` as well")
     }
-    history <- if (is.null(windows)) random_seir_history(shifted, model) else
+    history <- if (!has_time_bounds(windows)) {
+      random_seir_history(shifted, model)
+    } else {
       seir_history_within(shifted, population, model, windows)
+    }
   } else {
     onset <- check_times(init$latency_times, "init$latency_times")
     if (length(onset) != n) {

@@ -149,6 +149,14 @@ labelled_sir_fit <- function(model) {
   }
   bounds <- windows$onset
   native_bounds <- if (!is.null(bounds)) native_windows(bounds, origin)
+  if (is.null(native_bounds)) bounds <- NULL
+  # Removals known to their day start at its middle.
+  if (!is.null(windows$removal)) {
+    shifted <- windows$removal$earliest + 0.5 - origin
+  }
+  native_removals <- if (!is.null(windows$removal)) {
+    native_windows(windows$removal, origin)
+  }
   start_within <- function() {
     shifted_bounds <- list(earliest = bounds$earliest - origin,
                            latest = bounds$latest - origin)
@@ -238,6 +246,7 @@ labelled_sir_fit <- function(model) {
                                  infectorMoves = infector_moves_option(),
                                  resume = 0))
     setup$model_list$windows <- native_bounds
+    setup$model_list$removalWindows <- native_removals
     state <- list(infectionTimes = as.double(times), beta = beta,
                   rate = rate, shape = shape)
     chain <- if (is.null(until)) {

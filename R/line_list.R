@@ -33,8 +33,14 @@
 #' With `rounded_to_day = TRUE` every recorded time of the line list is
 #' known only to its day: a known onset on day `k` (a number of days, or
 #' the `Date`) lies in `[k, k + 1]`, and a window `[e, l]` becomes
-#' `[floor(e), floor(l) + 1]`. The removal times are still taken as
-#' exact.
+#' `[floor(e), floor(l) + 1]`, and each removal on day `k` lies in
+#' `[k, k + 1]`: the removal times become unobserved too, tied removals
+#' and all, each moved within its day by the sampler (a uniform proposal
+#' within the day, its history scored from scratch, so a sweep costs
+#' \eqn{O(n^2 \log n)}{O(n^2 log n)} and the moves of the infection times sum
+#' the infectors out at any size). A fit so made cannot be continued by
+#' [update()][update.contagium_fit()], whose chains restart from the
+#' infection times alone.
 #'
 #' @param onset The known start of infectiousness of each case: a column
 #'   name of `removals`, or one time per case (`NA` where unknown).
@@ -72,7 +78,8 @@ line_list_windows <- function(removals, data, onset = NULL,
                               onset_window = NULL, infection_window = NULL,
                               rounded_to_day = FALSE, model = "SIR") {
   rounded_to_day <- check_flag(rounded_to_day, "rounded_to_day")
-  if (is.null(onset) && is.null(onset_window) && is.null(infection_window)) {
+  if (is.null(onset) && is.null(onset_window) && is.null(infection_window) &&
+      !rounded_to_day) {
     return(NULL)
   }
   n <- length(data$days)
@@ -122,14 +129,22 @@ line_list_windows <- function(removals, data, onset = NULL,
     onsets <- intersect_windows(onsets, infections, data)
     infections <- none
   }
-  check_before_removal(onsets, data)
-  check_before_removal(infections, data)
+  # Removals known to their day lie within it.
+  removal <- if (rounded_to_day) {
+    list(earliest = floor(data$days), latest = floor(data$days) + 1,
+         labels = c("the removal day", "the removal day"))
+  }
+  latest_removal <- if (rounded_to_day) removal$latest else data$days
+  check_before_removal(onsets, data, latest_removal)
+  check_before_removal(infections, data, latest_removal)
   sorted <- function(w) {
+    if (is.null(w)) return(NULL)
     list(earliest = w$earliest[data$order], latest = w$latest[data$order],
          labels = w$labels)
   }
   list(onset = sorted(onsets), infection = sorted(infections),
-       model = model, rounded_to_day = rounded_to_day)
+       removal = sorted(removal), model = model,
+       rounded_to_day = rounded_to_day)
 }
 
 # Column names of the line list (`removals` as a data frame), or the
@@ -240,12 +255,12 @@ intersect_windows <- function(a, b, data) {
 }
 
 # Every bounded time must be able to come before its case's removal.
-check_before_removal <- function(w, data) {
-  bad <- which(w$earliest >= data$days)
+check_before_removal <- function(w, data, removal = data$days) {
+  bad <- which(w$earliest >= removal)
   if (length(bad)) {
     k <- bad[1]
     stop("case ", k, ": ", w$labels[1], " (", format_day(w$earliest[k], data),
-         ") is not before its removal (", format_day(data$days[k], data),
+         ") is not before its removal (", format_day(removal[k], data),
          ")", call. = FALSE)
   }
   invisible(TRUE)
@@ -287,4 +302,11 @@ loglik_windows <- function(removal_times, onset, onset_window,
                order = seq_along(removal), clock = time_clock(removal, ""))
   line_list_windows(NULL, data, onset, onset_window, infection_window,
                     FALSE, model)
+}
+
+# Whether the windows bound any onset or infection time.
+has_time_bounds <- function(windows) {
+  !is.null(windows) &&
+    (!is.null(native_windows(windows$onset, 0)) ||
+       !is.null(native_windows(windows$infection, 0)))
 }

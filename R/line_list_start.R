@@ -210,3 +210,14 @@ refuse_line_list <- function(line_list, with) {
   }
   invisible(NULL)
 }
+
+# A chain continues from its final state, which holds no removal times:
+# removals known only to their day would restart at the days' middles.
+refuse_rounded_removals <- function(setup) {
+  if (!is.null(setup$model_list$removalWindows)) {
+    stop_arg("object", "was fitted with `rounded_to_day = TRUE`, whose ",
+             "removal times move within their days and are not kept in ",
+             "the final state: refit with more iterations instead")
+  }
+  invisible(NULL)
+}

@@ -54,6 +54,7 @@ update.contagium_fit <- function(object, iterations, ...) {
   iterations <- check_whole(iterations, "iterations", min = 1)
   natives <- if (object$n_chains == 1L) list(object$native) else
     object$native
+  refuse_rounded_removals(natives[[1]]$setup)
   run <- object$run
   total <- as.double(run$iterations) + iterations
   if (total > .Machine$integer.max) {

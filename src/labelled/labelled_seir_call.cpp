@@ -14,7 +14,8 @@
  *                    each (see checked_prior_kinds); onsetWindows,
  *                    infectionWindows = optional list(earliest, latest),
  *                    each double[n]: windows of the onsets and the
- *                    infections, see windows_call.h)
+ *                    infections, see windows_call.h; removalWindows
+ *                    likewise, the windows of removals known only to them)
  *   state       list(infectionTimes, onsetTimes = double[n], beta,
  *                    latentRate, latentShape, rate, shape): a possible
  *                    history and the parameters to start from
@@ -90,6 +91,7 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     }
     check_windows(model, "onsetWindows", n);
     check_windows(model, "infectionWindows", n);
+    check_windows(model, "removalWindows", n);
 
     const double *p = REAL(priors);
     SeirPriors seir_priors{
@@ -116,7 +118,8 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
             SeirMoveOptions{estimated != 0, move_fraction,
                             infector_moves != 0},
             windows_of(model, "onsetWindows", n),
-            windows_of(model, "infectionWindows", n)),
+            windows_of(model, "infectionWindows", n),
+            windows_of(model, "removalWindows", n)),
             seir_chain_record());
         chain->sampler().resume_after(resume);
         return chain;

@@ -11,7 +11,8 @@
  *                    the scale of each (see checked_prior_kinds);
  *                    windows = optional list(earliest, latest), each
  *                    double[n]: the infection times' windows, see
- *                    windows_call.h)
+ *                    windows_call.h; removalWindows likewise, the
+ *                    windows of removals known only to them)
  *   state       list(infectionTimes = double[n], beta, rate, shape): a
  *               possible history and the parameters to start from
  *   options     list(moveFraction = double, updateTimes = logical,
@@ -59,6 +60,7 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
     }
     const std::int64_t resume = checked_resume(options);
     check_windows(model, "windows", n);
+    check_windows(model, "removalWindows", n);
     /* NA (or absent) chooses by the size of the outbreak */
     SEXP infector_option = getListElement(options, "infectorMoves");
     int infector_moves = Rf_isNull(infector_option)
@@ -84,7 +86,8 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
             period, sir_priors,
             SirMoveOptions{move_fraction, update_times != 0,
                            infector_moves != 0},
-            windows_of(model, "windows", n)),
+            windows_of(model, "windows", n),
+            windows_of(model, "removalWindows", n)),
             sir_chain_record());
         chain->sampler().resume_after(resume);
         return chain;

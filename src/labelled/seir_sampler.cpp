@@ -39,7 +39,8 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
                          LatentDistribution latent, PeriodDistribution period,
                          SeirPriors priors, SeirMoveOptions options,
                          CaseWindows onset_windows,
-                         CaseWindows infection_windows)
+                         CaseWindows infection_windows,
+                         CaseWindows removal_windows)
     : index_(infections, onsets, removals, population),
       infector_moves_(removals, population), beta_(beta),
       latent_(latent), period_(period), priors_(priors),
@@ -52,16 +53,24 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
       index_choice_(removals),
       ridge_move_(priors.beta, priors.rate, RIDGE_STEP),
       onset_windows_(std::move(onset_windows)),
-      infection_windows_(std::move(infection_windows))
+      infection_windows_(std::move(infection_windows)),
+      removal_windows_(std::move(removal_windows))
 {
+    if (!removal_windows_.hold(removals)) {
+        throw std::invalid_argument(
+            "the starting history leaves a removal outside its window");
+    }
     /* A fixed latent period carries the infection windows over to the
      * onsets, where the moves draw. */
     if (latent_.family == LatentFamily::fixed) {
         onset_windows_ =
             onset_windows_.intersect(infection_windows_.shifted(latent_.length));
     }
-    /* The moves with infectors know no windows. */
-    if (has_windows()) options_.infector_moves = false;
+    /* The moves with infectors know no windows, and keep removals of
+     * their own. */
+    if (has_windows() || !removal_windows_.empty()) {
+        options_.infector_moves = false;
+    }
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < onsets[j] && onsets[j] < removals[j])) {
             throw std::invalid_argument(
@@ -233,6 +242,38 @@ void SeirSampler::move_latent(int c, RandomSource &random)
                random)) {
         index_.apply(effect);
         accepted_[1]++;
+    }
+}
+
+void SeirSampler::move_removals(RandomSource &random)
+{
+    const int n = index_.cases();
+    for (int c = 0; c < n; c++) {
+        const TimeWindow window = removal_windows_.of(c);
+        if (window.known() || !window.bounded()) continue;
+        const double onset = index_.onset_time(c);
+        const double removal = index_.removal_time(c);
+        const double moved = window.earliest +
+                             random.uniform() * (window.latest - window.earliest);
+        if (!(moved > onset)) continue;
+        std::vector<double> removals = index_.removal_times();
+        removals[c] = moved;
+        const SeirTerms terms = seir_terms_from_scratch(
+            index_.infection_times(), index_.onset_times(), removals,
+            index_.population());
+        if (!terms.feasible()) continue;
+        const SeirTerms &now = index_.terms();
+        const double log_ratio =
+            period_.log_density(moved - onset) -
+            period_.log_density(removal - onset) +
+            terms.sum_log_counts - now.sum_log_counts +
+            beta_marginal_.log_ratio(now.pressure,
+                                     terms.pressure - now.pressure);
+        if (accept(log_ratio, random)) {
+            index_ = SeirEventIndex(index_.infection_times(),
+                                    index_.onset_times(), removals,
+                                    index_.population());
+        }
     }
 }
 
@@ -625,6 +666,7 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
     follow_mean_period();
     move_times(random);
     index_case_move(random);
+    if (!removal_windows_.empty()) move_removals(random);
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
     /* After the moves of the times, which leave beta behind. */
     update_beta(random);

@@ -85,7 +85,9 @@
  * onset, so the ratio gains Z(M') / Z(M) (with a known infection time,
  * f_L(M' - I) / f_L(M - I) instead). Known onsets are not moved by the
  * joint moves (the latent move still moves their infections), and every
- * move of the whole history that leaves a window is rejected.
+ * move of the whole history that leaves a window is rejected. Removal
+ * times known only to a window (a day) are moved as in SIR
+ * (sir_sampler.h), each history scored from scratch.
  */
 #ifndef CONTAGIUM_LABELLED_SEIR_SAMPLER_H
 #define CONTAGIUM_LABELLED_SEIR_SAMPLER_H
@@ -139,7 +141,8 @@ public:
                 PeriodDistribution period, SeirPriors priors,
                 SeirMoveOptions options,
                 CaseWindows onset_windows = CaseWindows(),
-                CaseWindows infection_windows = CaseWindows());
+                CaseWindows infection_windows = CaseWindows(),
+                CaseWindows removal_windows = CaseWindows());
 
     void iterate(RandomSource &random, ShapeStep &shape_step);
     /* Continues a run that had done `done` iterations: the running terms
@@ -165,6 +168,7 @@ private:
     void move_times(RandomSource &random);
     void move_case(int c, RandomSource &random);
     void move_latent(int c, RandomSource &random);
+    void move_removals(RandomSource &random);
     enum class ScaledPeriods { latent = 0, windows = 1, split = 2,
                                infectious = 3 };
     void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
@@ -224,6 +228,7 @@ private:
     RidgeMove ridge_move_;
     CaseWindows onset_windows_;
     CaseWindows infection_windows_;
+    CaseWindows removal_windows_;
     std::int64_t proposals_[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::int64_t accepted_[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 };

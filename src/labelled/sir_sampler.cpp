@@ -23,7 +23,8 @@ SirSampler::SirSampler(const std::vector<double> &infections,
                        const std::vector<double> &removals,
                        double population, double beta,
                        PeriodDistribution period, SirPriors priors,
-                       SirMoveOptions options, CaseWindows windows)
+                       SirMoveOptions options, CaseWindows windows,
+                       CaseWindows removal_windows)
     : index_(infections, removals, population),
       infector_moves_(removals, population), beta_(beta),
       period_(period), priors_(priors),
@@ -34,8 +35,15 @@ SirSampler::SirSampler(const std::vector<double> &infections,
                   SHAPE_STEP),
       scale_move_(priors.beta, priors.rate, SCALE_STEP),
       ridge_move_(priors.beta, priors.rate, RIDGE_STEP),
-      windows_(std::move(windows))
+      windows_(std::move(windows)),
+      removal_windows_(std::move(removal_windows))
 {
+    /* The infector moves keep removals of their own. */
+    if (!removal_windows_.empty()) options_.infector_moves = false;
+    if (!removal_windows_.hold(removals)) {
+        throw std::invalid_argument(
+            "the starting history leaves a removal outside its window");
+    }
     for (std::size_t j = 0; j < infections.size(); j++) {
         if (!(infections[j] < removals[j])) {
             throw std::invalid_argument(
@@ -182,6 +190,36 @@ void SirSampler::ridge_moves(RandomSource &random)
     }
 }
 
+void SirSampler::move_removals(RandomSource &random)
+{
+    const int n = index_.cases();
+    for (int c = 0; c < n; c++) {
+        const TimeWindow window = removal_windows_.of(c);
+        if (window.known() || !window.bounded()) continue;
+        const double infection = index_.infection_time(c);
+        const double removal = index_.removal_time(c);
+        const double moved = window.earliest +
+                             random.uniform() * (window.latest - window.earliest);
+        if (!(moved > infection)) continue;
+        std::vector<double> removals = index_.removal_times();
+        removals[c] = moved;
+        SirEventIndex proposed(index_.infection_times(), removals,
+                               index_.population());
+        const SirTerms &terms = proposed.terms();
+        if (!terms.feasible()) continue;
+        const SirTerms now = index_.terms();
+        const double log_ratio =
+            period_.log_density(moved - infection) -
+            period_.log_density(removal - infection) +
+            terms.sum_log_counts - now.sum_log_counts +
+            beta_marginal_.log_ratio(now.pressure,
+                                     terms.pressure - now.pressure);
+        if (log_ratio >= 0 || std::log(random.uniform()) < log_ratio) {
+            index_ = std::move(proposed);
+        }
+    }
+}
+
 void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     update_period(random, shape_step);
@@ -192,6 +230,9 @@ void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
     ridge_moves(random);
     follow_mean_period();
     if (options_.update_times) move_times(random);
+    if (options_.update_times && !removal_windows_.empty()) {
+        move_removals(random);
+    }
     if (++iterations_ % REFRESH_EVERY == 0) index_.refresh();
     /* After the moves of the times, which leave beta behind. */
     update_beta(random);

@@ -23,6 +23,11 @@
  * restricted to its window (the restriction's constant, the same forward
  * and back, cancels), a known time is never moved, and the joint moves
  * hold known times and reject any other time leaving its window.
+ * Removal times known only to a window (a day) are moved too, each
+ * proposed uniformly within it and accepted with the ratio of its period
+ * density and of the infection terms, beta integrated out; the history is
+ * then scored from scratch, O(n log n) a case, and the moves of the
+ * infection times sum the infectors out.
  */
 #ifndef CONTAGIUM_LABELLED_SIR_SAMPLER_H
 #define CONTAGIUM_LABELLED_SIR_SAMPLER_H
@@ -78,7 +83,8 @@ public:
     SirSampler(const std::vector<double> &infections,
                const std::vector<double> &removals, double population,
                double beta, PeriodDistribution period, SirPriors priors,
-               SirMoveOptions options, CaseWindows windows = CaseWindows());
+               SirMoveOptions options, CaseWindows windows = CaseWindows(),
+               CaseWindows removal_windows = CaseWindows());
 
     void iterate(RandomSource &random, ShapeStep &shape_step);
     /* Continues a run that had done `done` iterations: the running terms
@@ -103,6 +109,7 @@ private:
     void move_times(RandomSource &random);
     void ridge_moves(RandomSource &random);
     void move_case(int c, bool with_infector, RandomSource &random);
+    void move_removals(RandomSource &random);
     std::vector<double> periods() const;
 
     SirEventIndex index_;
@@ -116,6 +123,7 @@ private:
     ScaleMove scale_move_;
     RidgeMove ridge_move_;
     CaseWindows windows_;
+    CaseWindows removal_windows_;
     std::int64_t iterations_ = 0;
     std::int64_t proposals_ = 0;
     std::int64_t accepted_ = 0;

@@ -9,9 +9,9 @@
 # their log densities.
 propose_period <- function(low, high, draws) {
   low <- pmax(low, 0)
-  if (is.finite(high)) {
+  if (all(is.finite(high))) {
     x <- stats::runif(draws, low, high)
-    return(list(x = x, log_q = rep(-log(high - low), draws)))
+    return(list(x = x, log_q = numeric(draws) - log(high - low)))
   }
   x <- low + 2 * (stats::runif(draws)^(-1 / 3) - 1)
   list(x = x, log_q = log(1.5) - 4 * log1p((x - low) / 2))
@@ -22,20 +22,25 @@ propose_period <- function(low, high, draws) {
 # (latent rate, SEIR), windows on the onsets and the infections (lists of
 # earliest and latest per case; a known onset has both ends equal) and,
 # for gamma periods, shapes drawn from their prior (which then cancels).
+# With `days`, each removal is known only to lie in [removal, removal + 1]
+# and is drawn uniformly there.
 restricted_posterior <- function(removal, population, onset, infection,
                                  b, q, p = NULL, draws = 4e5,
-                                 period = "exponential", shape_prior = NULL) {
+                                 period = "exponential", shape_prior = NULL,
+                                 days = FALSE) {
   n <- length(removal)
   seir <- !is.null(p)
   log_q <- numeric(draws)
   ons <- inf <- matrix(0, draws, n)
+  rem <- matrix(removal, draws, n, byrow = TRUE)
+  if (days) rem <- rem + stats::runif(draws * n)
   for (j in seq_len(n)) {
     if (onset$earliest[j] == onset$latest[j]) {
       ons[, j] <- onset$earliest[j]
     } else {
-      d <- propose_period(removal[j] - onset$latest[j],
-                          removal[j] - onset$earliest[j], draws)
-      ons[, j] <- removal[j] - d$x
+      d <- propose_period(rem[, j] - onset$latest[j],
+                          rem[, j] - onset$earliest[j], draws)
+      ons[, j] <- rem[, j] - d$x
       log_q <- log_q + d$log_q
     }
     if (!seir) next
@@ -55,7 +60,7 @@ restricted_posterior <- function(removal, population, onset, infection,
   }
   if (!seir) inf <- ons
   latent <- ons - inf
-  infectious <- matrix(removal, draws, n, byrow = TRUE) - ons
+  infectious <- rem - ons
   # Who is infectious just before each infection, and the pressure, by
   # double sums over the cases.
   index <- max.col(-inf, ties.method = "first")
@@ -63,14 +68,14 @@ restricted_posterior <- function(removal, population, onset, infection,
   for (j in seq_len(n)) {
     c_j <- 0
     for (k in seq_len(n)) {
-      c_j <- c_j + (ons[, k] < inf[, j] & removal[k] >= inf[, j])
+      c_j <- c_j + (ons[, k] < inf[, j] & rem[, k] >= inf[, j])
     }
     log_counts <- log_counts + ifelse(index == j, 0, log(c_j))
   }
   pressure <- (population - n) * rowSums(infectious)
   for (i in seq_len(n)) {
     for (k in seq_len(n)) {
-      pressure <- pressure + pmin(removal[i], inf[, k]) - pmin(ons[, i], inf[, k])
+      pressure <- pressure + pmin(rem[, i], inf[, k]) - pmin(ons[, i], inf[, k])
     }
   }
   inside <- rowSums(infectious <= 0 | latent < 0 |
@@ -127,6 +132,7 @@ line_list_draws <- function(fit, seir) {
   if ("shape" %in% colnames(chains)) x <- cbind(x, shape = chains[, "shape"])
   x
 }
+
 
 expect_matches_posterior <- function(fit, exact, seir, label) {
   x <- line_list_draws(fit, seir)[, names(exact$mean), drop = FALSE]
@@ -223,6 +229,45 @@ test_that("SEIR outbreaks with known onsets and windows match the exact posterio
                      iterations = 60000, burn_in = 1000, keep_times = TRUE,
                      chains = 1, seed = 4)
     expect_matches_posterior(fit, exact, TRUE, case$label)
+  }
+})
+
+test_that("outbreaks known to the day match the exact posterior, tied removals and all", {
+  # Removal days 0, 0 and 1: every removal lies somewhere in its day.
+  removal <- c(0, 0, 1)
+  cases <- list(
+    list(label = "SIR, removals to the day", model = "SIR", onset = NULL),
+    list(label = "SIR, removals and an onset to the day", model = "SIR",
+         onset = c(NA, NA, 0)),
+    list(label = "SEIR, removals and an onset to the day", model = "SEIR",
+         onset = c(NA, -1, NA))
+  )
+  for (case in cases) {
+    seir <- case$model == "SEIR"
+    onset_bounds <- no_window(3)
+    if (!is.null(case$onset)) {
+      k <- which(!is.na(case$onset))
+      onset_bounds$earliest[k] <- case$onset[k]
+      onset_bounds$latest[k] <- case$onset[k] + 1
+    }
+    set.seed(23)
+    exact <- restricted_posterior(removal, 4, onset_bounds, no_window(3),
+                                  b = c(3, 2), q = c(10, 10),
+                                  p = if (seir) c(4, 2), draws = 1e6,
+                                  days = TRUE)
+    priors <- list(infection_rate = c(3, 2), removal_rate = c(10, 10))
+    fit <- suppressWarnings(if (seir) {
+      seir_mcmc(removal, 3, latent = latent_exponential(),
+                priors = c(priors, list(latent_rate = c(4, 2))),
+                onset = case$onset, rounded_to_day = TRUE,
+                iterations = 60000, burn_in = 1000, keep_times = TRUE,
+                chains = 1, seed = 5)
+    } else {
+      sir_mcmc(removal, 3, priors = priors, onset = case$onset,
+               rounded_to_day = TRUE, iterations = 40000, burn_in = 1000,
+               keep_times = TRUE, chains = 1, seed = 5)
+    })
+    expect_matches_posterior(fit, exact, seir, case$label)
   }
 })
 
