@@ -43,6 +43,7 @@ one_outbreak <- function(k) {
     fit <- seir_mcmc(epi$removal_times, susceptibles,
                      latent = latent_exponential(),
                      onset = if (share > 0) onset, chains = 4,
+                     keep_times = FALSE,
                      seed = 100 + k)
     seconds <- as.numeric(difftime(Sys.time(), started, units = "secs"))
     m <- as.matrix(fit$chains)
