@@ -53,8 +53,14 @@ error naming the case (its row) and the columns.
 With \code{rounded_to_day = TRUE} every recorded time of the line list is
 known only to its day: a known onset on day \code{k} (a number of days, or
 the \code{Date}) lies in \verb{[k, k + 1]}, and a window \verb{[e, l]} becomes
-\verb{[floor(e), floor(l) + 1]}. The removal times are still taken as
-exact.
+\verb{[floor(e), floor(l) + 1]}, and each removal on day \code{k} lies in
+\verb{[k, k + 1]}: the removal times become unobserved too, tied removals
+and all, each moved within its day by the sampler (a uniform proposal
+within the day, its history scored from scratch, so a sweep costs
+\eqn{O(n^2 \log n)}{O(n^2 log n)} and the moves of the infection times sum
+the infectors out at any size). A fit so made cannot be continued by
+\link[=update.contagium_fit]{update()}, whose chains restart from the
+infection times alone.
 }
 \examples{
 # Abakaliki with the first five cases' infections known to lie in the
