@@ -290,7 +290,14 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
     std::vector<double> onsets = index_.onset_times();
     const std::vector<double> &removals = index_.removal_times();
     std::vector<double> new_infections(infections), new_onsets(onsets);
+    /* Known onsets stay where they are (the latent kind keeps every
+     * onset); their cases' times are then not scaled. */
+    int held = 0;
     for (int c = 0; c < n; c++) {
+        if (kind != ScaledPeriods::latent && onset_windows_.known(c)) {
+            held++;
+            continue;
+        }
         const double l = onsets[c] - infections[c];
         const double d = removals[c] - onsets[c];
         switch (kind) {
@@ -322,12 +329,17 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
                 i < 0 ? new_onsets[c] - (onsets[c] - infections[c])
                       : removals[i] - s * (removals[i] - infections[c]);
             if (!(new_infections[c] < new_onsets[c])) return;
+            /* An infector whose onset is held may no longer be infectious
+             * at the scaled infection; the move back could not choose it. */
+            if (held && i >= 0 && !(new_onsets[i] < new_infections[c])) {
+                return;
+            }
         }
     }
     if (!within_windows(new_infections, new_onsets)) return;
     /* The Jacobian of the map of the times: each scaled onset or
      * infection time contributes s. */
-    double log_jacobian = n * std::log(s);
+    double log_jacobian = (n - held) * std::log(s);
     if (kind == ScaledPeriods::windows) log_jacobian += (n - 1) * std::log(s);
     /* Rates that follow the periods, each multiplied by the ratio of its
      * statistic (sum L, sum D or sum D^a), which adds that ratio to the
@@ -445,7 +457,21 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
     const std::vector<double> &removals = index_.removal_times();
     std::vector<double> new_onsets(onsets);
     double log_ratio = std::log(new_delta * new_gamma / (delta * gamma));
+    LatentDistribution traded_latent = latent_;
+    PeriodDistribution traded_period = period_;
+    traded_latent.rate = new_delta;
+    traded_period.rate = new_gamma;
     for (int c = 0; c < n; c++) {
+        /* A known onset stays: its periods are coordinates of their own,
+         * their densities in the ratio. */
+        if (onset_windows_.known(c)) {
+            const double l = onsets[c] - infections[c];
+            const double d = removals[c] - onsets[c];
+            log_ratio += traded_latent.log_density(l) +
+                         traded_period.log_density(d) -
+                         latent_.log_density(l) - period_.log_density(d);
+            continue;
+        }
         const double t = removals[c] - infections[c];
         const double l = onsets[c] - infections[c];
         const double new_l = split_at_quantile(

@@ -84,8 +84,12 @@
  * at that onset; the second restriction's constant Z(M) depends on the
  * onset, so the ratio gains Z(M') / Z(M) (with a known infection time,
  * f_L(M' - I) / f_L(M - I) instead). Known onsets are not moved by the
- * joint moves (the latent move still moves their infections), and every
- * move of the whole history that leaves a window is rejected. Removal
+ * joint moves (the latent move still moves their infections) nor by the
+ * scale and trade moves, which scale only the other cases' times (the
+ * Jacobian counts those; a trade adds the held cases' period densities;
+ * a windows move whose infection leaves a held infector's infectious
+ * stretch is rejected, as its reverse could not choose that infector);
+ * every move of the whole history that leaves a window is rejected. Removal
  * times known only to a window (a day) are moved as in SIR
  * (sir_sampler.h), each history scored from scratch.
  */
