@@ -14,12 +14,14 @@
 # gives the median share removed at the cut). The removals up to the cut
 # are fitted with `observed_until` at the cut, with the same priors; the
 # rank of each true parameter, of R0 and of the true number of unremoved
-# cases among `draws` thinned posterior draws, and whether the 50% and 90%
-# central intervals cover it, are recorded. The forecast from the same fit
-# is checked the same way against what the simulation did next: the
-# removals in the next 7 and 14 days and the final size (discrete: an
-# interval covers when lower <= truth <= upper, which for counts can
-# exceed the nominal rate).
+# cases among `draws` thinned posterior draws (ties, as of counts, broken
+# at random) is recorded, and the 50% and 90% central intervals are read
+# from it: rank 25 to 74 and 5 to 94 of the 100 places 0 .. 99, which
+# cover exactly half and 90% of the time when the fits are calibrated (the
+# 5% and 95% quantiles of 99 draws would cover about 88%). The forecast
+# from the same fit (one simulation per kept draw) is checked the same way
+# against what the simulation did next: the removals in the next 7 and 14
+# days and the final size.
 #
 # Outputs, in tools/studies/ongoing/: calibration_M<replicates>.csv and
 # .md (coverage with Monte Carlo standard errors, a chi-square test of
@@ -93,20 +95,6 @@ replicate_once <- function(period, i) {
                 unremoved = m[, "unremoved"])
   names_kept <- c("beta", "rate", if (period != "exponential") "shape",
                   "R0", "unremoved")
-  keep <- unique(round(seq(1, nrow(full), length.out = draws)))
-  # Ties (the count of unremoved cases) are broken at random, so that the
-  # ranks of a discrete quantity are uniform too.
-  rank_of <- function(x, value) {
-    sum(x < value) + sample.int(sum(x == value) + 1L, 1L) - 1L
-  }
-  ranks <- vapply(names_kept, function(p) {
-    rank_of(full[keep, p], truth[[p]])
-  }, 0)
-  cover <- function(x, value, level) {
-    q <- stats::quantile(x, c((1 - level) / 2, (1 + level) / 2),
-                         names = FALSE)
-    value >= q[1] && value <= q[2]
-  }
   ahead <- forecast(fit, horizon = 14)
   after <- removal[removal > until]
   forecast_truth <- c(next_7 = sum(after <= until + 7),
@@ -117,9 +105,17 @@ replicate_once <- function(period, i) {
                           final_size = ahead$draws$final_size)
   values <- cbind(full[, names_kept, drop = FALSE], forecast_draws)
   truths <- c(truth[names_kept], forecast_truth)
-  coverage <- t(vapply(colnames(values), function(p) {
-    c(cover(values[, p], truths[[p]], 0.5), cover(values[, p], truths[[p]], 0.9))
-  }, c(TRUE, TRUE)))
+  stopifnot(nrow(values) == draws)
+  # Ties (counts) are broken at random, so that the ranks of a discrete
+  # quantity are uniform too.
+  rank_of <- function(x, value) {
+    sum(x < value) + sample.int(sum(x == value) + 1L, 1L) - 1L
+  }
+  ranks <- vapply(colnames(values), function(p) {
+    rank_of(values[, p], truths[[p]])
+  }, 0)
+  coverage <- cbind(ranks >= 25 & ranks <= 74, ranks >= 5 & ranks <= 94)
+  rownames(coverage) <- colnames(values)
   quantities <- colnames(values)
   list(period = period, replicate = i, ranks = ranks,
        coverage = coverage, quantities = quantities,
