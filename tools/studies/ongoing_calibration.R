@@ -53,7 +53,7 @@ studies <- list(
                              infectious_scale = c(20, 10),
                              infectious_shape = c(10, 5))))
 run <- list(iterations = 1000 + thin * draws, burn_in = 1000, thin = thin)
-suffix <- paste0(if (cut != 30L || thin != 50L)
+suffix <- paste0("", if (cut != 30L || thin != 50L)
   sprintf("_cut%d_thin%d", cut, thin),
   if (seed_offset != 0L) sprintf("_seed%d", seed_offset))
 
