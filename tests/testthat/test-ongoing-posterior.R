@@ -206,3 +206,52 @@ test_that("with the times held, the period's parameters follow their posterior, 
     }
   }
 })
+
+test_that("with gamma periods, the rate, shape, times and unremoved cases sampled together match an independent integration", {
+  # beta held; the rate and shape drawn from their priors, the periods
+  # from their distribution and an unremoved case's elapsed period from
+  # the density of an elapsed gamma period (U times a Gamma(shape + 1,
+  # rate) draw); m uniform on 0 .. 2. The weight is beta^(n + m - 1) times
+  # the counts, exp(-beta P) and the mean period to the power m.
+  rem <- c(0, 1)
+  until <- 2
+  N <- 4
+  beta <- 0.7
+  rp <- c(8, 4)
+  sp <- c(6, 3)
+  set.seed(11)
+  draws <- 4e5
+  weights <- values <- NULL
+  for (m in 0:2) {
+    rate <- rgamma(draws, rp[1], rp[2])
+    shape <- rgamma(draws, sp[1], sp[2])
+    inf <- cbind(-rgamma(draws, shape, rate), 1 - rgamma(draws, shape, rate))
+    e <- matrix(runif(m * draws) * rgamma(m * draws, shape + 1, rate), draws)
+    h <- cbind(inf, until - e)
+    all_rem <- c(rem, rep(until, m))
+    counts <- ongoing_counts(h, all_rem)
+    pressure <- ongoing_pressure(h, all_rem, N)
+    lw <- lchoose(N - 2, m) + (1 + m) * log(beta) + counts$log_counts -
+      beta * pressure + m * log(shape / rate)
+    lw[counts$zeros != 1] <- -Inf
+    weights <- c(weights, exp(lw))
+    values <- rbind(values, cbind(m = m, rate = rate, shape = shape))
+  }
+  total <- sum(weights)
+  exact <- colSums(weights * values) / total
+  exact_se <- sqrt(colSums(weights^2 * sweep(values, 2, exact)^2)) / total
+  fit <- suppressWarnings(sir_mcmc(
+    rem, susceptibles = N - 1, period = "gamma", observed_until = until,
+    iterations = 100000, burn_in = 1000, seed = 5,
+    init = list(infection_rate = beta),
+    priors = list(infection_rate = tight(beta),
+                  infectious_scale = prior_gamma(rp[1], rp[2]),
+                  infectious_shape = prior_gamma(sp[1], sp[2]))))
+  d <- as.matrix(fit$chains)
+  x <- cbind(m = d[, "unremoved"], rate = d[, "theta"], shape = d[, "shape"])
+  se <- apply(x, 2, stats::sd) / sqrt(coda::effectiveSize(x))
+  for (name in colnames(x)) {
+    expect_lt(abs(mean(x[, name]) - exact[[name]]),
+              4 * sqrt(se[[name]]^2 + exact_se[[name]]^2), label = name)
+  }
+})
