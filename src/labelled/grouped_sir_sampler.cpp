@@ -43,6 +43,11 @@ GroupedSirSampler::GroupedSirSampler(
         }
     }
     own_counts_.assign(beta_.size(), 0);
+    for (std::size_t c = 0; c < n; c++) {
+        for (const GroupLayer &layer : layers_) {
+            groups_.push_back(layer.group_of_case[c]);
+        }
+    }
     pressure_change_.assign(beta_.size(), 0.0);
     refresh();
     if (!index_.terms().feasible()) {
@@ -58,16 +63,25 @@ void GroupedSirSampler::refresh()
     GroupedTerms terms = grouped_terms_from_scratch(
         index_.infection_times(), index_.removal_times(),
         index_.population(), layers_);
-    counts_ = std::move(terms.counts);
+    adopt_counts(terms);
     pressure_ = std::move(terms.pressure);
     pressure_[0] = index_.terms().pressure;
     recompute_hazards();
 }
 
+void GroupedSirSampler::adopt_counts(const GroupedTerms &terms)
+{
+    const int n = index_.cases();
+    counts_.resize(static_cast<std::size_t>(n) * layers());
+    for (int c = 0; c < n; c++) {
+        for (int l = 0; l < layers(); l++) count(l, c) = terms.counts[l][c];
+    }
+}
+
 double GroupedSirSampler::hazard_of(int c) const
 {
     double h = 0;
-    for (int l = 0; l < layers(); l++) h += beta_[l] * counts_[l][c];
+    for (int l = 0; l < layers(); l++) h += beta_[l] * count(l, c);
     return h;
 }
 
@@ -92,7 +106,7 @@ double GroupedSirSampler::log_likelihood() const
 {
     double value = 0;
     for (int c = 0; c < index_.cases(); c++) {
-        if (counts_[0][c] > 0) value += std::log(hazard_[c]);
+        if (count(0, c) > 0) value += std::log(hazard_[c]);
     }
     for (int l = 0; l < layers(); l++) value -= beta_[l] * pressure_[l];
     return value + period_.log_density_sum(periods());
@@ -103,8 +117,8 @@ double GroupedSirSampler::share(int l) const
     double total = 0;
     int infections = 0;
     for (int c = 0; c < index_.cases(); c++) {
-        if (counts_[0][c] == 0) continue;
-        total += beta_[l] * counts_[l][c] / hazard_[c];
+        if (count(0, c) == 0) continue;
+        total += beta_[l] * count(l, c) / hazard_[c];
         infections++;
     }
     return infections > 0 ? total / infections : 0;
@@ -148,13 +162,13 @@ void GroupedSirSampler::update_rates(RandomSource &random)
     const int L = layers();
     std::vector<double> caused(L, 0.0);
     for (int c = 0; c < index_.cases(); c++) {
-        if (counts_[0][c] == 0) continue;
+        if (count(0, c) == 0) continue;
         const double u = random.uniform() * hazard_of(c);
         int l = 0;
-        double below = beta_[0] * counts_[0][c];
+        double below = beta_[0] * count(0, c);
         while (l + 1 < L && !(u < below)) {
             l++;
-            below += beta_[l] * counts_[l][c];
+            below += beta_[l] * count(l, c);
         }
         caused[l]++;
     }
@@ -184,23 +198,37 @@ void GroupedSirSampler::move_case(int c, RandomSource &random)
     double log_ratio = 0;
     passed_.clear();
     passed_hazard_.clear();
+    /* The ratios of the passed cases' hazards, multiplied together and
+     * logged only when the product leaves a range far inside the
+     * doubles', so that no product overflows or underflows. */
+    double product = 1;
+    const int *own_groups = &groups_[static_cast<std::size_t>(c) * (L - 1)];
     for (int p = effect.first; p < effect.last; p++) {
         if (p == effect.position) continue;
         const int j = index_.case_at(p);
-        double h = beta_[0] * (counts_[0][j] + step);
+        const int *counts = &counts_[static_cast<std::size_t>(j) * L];
+        const int *groups = &groups_[static_cast<std::size_t>(j) * (L - 1)];
+        double h = beta_[0] * (counts[0] + step);
         for (int l = 1; l < L; l++) {
-            const GroupLayer &layer = layers_[l - 1];
-            const int shared =
-                layer.group_of_case[j] == layer.group_of_case[c] ? step : 0;
-            h += beta_[l] * (counts_[l][j] + shared);
+            h += beta_[l] *
+                 (counts[l] + (groups[l - 1] == own_groups[l - 1] ? step : 0));
         }
-        const double before = counts_[0][j] > 0 ? std::log(hazard_[j]) : 0;
-        const double after = counts_[0][j] + step > 0 ? std::log(h) : 0;
-        log_ratio += after - before;
+        if (counts[0] == 0) {
+            log_ratio += std::log(h);  /* the index case no longer */
+        } else if (counts[0] + step == 0) {
+            log_ratio -= std::log(hazard_[j]);  /* the new index case */
+        } else {
+            product *= h / hazard_[j];
+            if (!(product > 1e-100 && product < 1e100)) {
+                log_ratio += std::log(product);
+                product = 1;
+            }
+        }
         passed_.push_back(j);
         passed_hazard_.push_back(h);
     }
 
+    log_ratio += std::log(product);
     own_counts_[0] = effect.new_count;
     pressure_change_[0] = effect.pressure_change;
     double own_hazard = beta_[0] * effect.new_count;
@@ -222,26 +250,22 @@ void GroupedSirSampler::move_case(int c, RandomSource &random)
         pressure_change_[l] = change;
         own_hazard += beta_[l] * count;
     }
-    const double before = counts_[0][c] > 0 ? std::log(hazard_[c]) : 0;
-    const double after = effect.new_count > 0 ? std::log(own_hazard) : 0;
-    log_ratio += after - before;
+    if (effect.new_count > 0) log_ratio += std::log(own_hazard);
+    if (count(0, c) > 0) log_ratio -= std::log(hazard_[c]);
     for (int l = 0; l < L; l++) log_ratio -= beta_[l] * pressure_change_[l];
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) return;
 
     index_.apply(effect);
     for (std::size_t i = 0; i < passed_.size(); i++) {
         const int j = passed_[i];
-        counts_[0][j] += step;
+        count(0, j) += step;
         for (int l = 1; l < L; l++) {
-            const GroupLayer &layer = layers_[l - 1];
-            if (layer.group_of_case[j] == layer.group_of_case[c]) {
-                counts_[l][j] += step;
-            }
+            if (shares(l, j, c)) count(l, j) += step;
         }
         hazard_[j] = passed_hazard_[i];
     }
     for (int l = 0; l < L; l++) {
-        counts_[l][c] = own_counts_[l];
+        count(l, c) = own_counts_[l];
         pressure_[l] += pressure_change_[l];
     }
     pressure_[0] = index_.terms().pressure;
@@ -295,7 +319,7 @@ void GroupedSirSampler::scale_move(RandomSource &random)
         (n - k - layers()) * e;
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) return;
     index_.adopt(index_.candidate(moved));
-    counts_ = std::move(proposal.counts);
+    adopt_counts(proposal);
     pressure_ = std::move(proposal.pressure);
     pressure_[0] = index_.terms().pressure;
     beta_ = std::move(moved_beta);

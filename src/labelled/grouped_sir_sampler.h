@@ -89,6 +89,13 @@ private:
                          const std::vector<double> &periods) const;
     void move_case(int c, RandomSource &random);
     void refresh();
+    void adopt_counts(const GroupedTerms &terms);
+    int count(int l, int c) const { return counts_[c * layers() + l]; }
+    int &count(int l, int c) { return counts_[c * layers() + l]; }
+    bool shares(int l, int j, int c) const {
+        const int L = layers() - 1;
+        return groups_[j * L + l - 1] == groups_[c * L + l - 1];
+    }
     void recompute_hazards();
     double hazard_of(int c) const;
     std::vector<double> periods() const;
@@ -99,7 +106,11 @@ private:
     PeriodDistribution period_;
     GroupedSirPriors priors_;
     bool update_times_;
-    std::vector<std::vector<int>> counts_;  /* [layer][case] */
+    /* Case by case, so that a move reads one place per passed case:
+     * counts_[c * layers() + l] is c_lc, groups_[c * (layers() - 1) +
+     * l - 1] case c's group in layer l. */
+    std::vector<int> counts_;
+    std::vector<int> groups_;
     std::vector<double> pressure_;          /* [layer] */
     std::vector<double> hazard_;            /* [case] */
     /* Scratch of move_case: the passed cases and their new hazards. */
