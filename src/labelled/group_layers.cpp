@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "seir_terms.h"
 #include "sir_terms.h"
 
 namespace contagium {
@@ -40,32 +41,36 @@ double GroupLayer::contacts(double population) const
     return total / population;
 }
 
-GroupedTerms grouped_terms_from_scratch(
-    const std::vector<double> &infections,
-    const std::vector<double> &removals, double population,
-    const std::vector<GroupLayer> &layers)
+namespace {
+
+/* The counts and layers' pressures of infectives infectious from their
+ * onsets to their removals (onsets = infections in SIR), the community's
+ * pressure and feasibility given. */
+GroupedTerms layered_terms(const std::vector<double> &infections,
+                           const std::vector<double> &onsets,
+                           const std::vector<double> &removals,
+                           const std::vector<GroupLayer> &layers,
+                           const SirTerms &community)
 {
     const int n = static_cast<int>(infections.size());
     const int L = static_cast<int>(layers.size());
     GroupedTerms terms;
     terms.counts.assign(L + 1, std::vector<int>(n, 0));
     terms.pressure.assign(L + 1, 0.0);
-    SirTerms community =
-        sir_terms_from_scratch(infections, removals, population);
     terms.pressure[0] = community.pressure;
     terms.ordered = community.ordered;
 
-    /* Community counts: infections strictly before t minus removals
-     * strictly before t. */
-    std::vector<double> inf_sorted(infections), rem_sorted(removals);
-    std::sort(inf_sorted.begin(), inf_sorted.end());
+    /* Community counts: onsets strictly before t minus removals strictly
+     * before t. */
+    std::vector<double> on_sorted(onsets), rem_sorted(removals);
+    std::sort(on_sorted.begin(), on_sorted.end());
     std::sort(rem_sorted.begin(), rem_sorted.end());
     terms.zero_counts = 0;
     for (int j = 0; j < n; j++) {
         const double t = infections[j];
-        const auto before = std::lower_bound(inf_sorted.begin(),
-                                             inf_sorted.end(), t) -
-                            inf_sorted.begin();
+        const auto before = std::lower_bound(on_sorted.begin(),
+                                             on_sorted.end(), t) -
+                            on_sorted.begin();
         const auto removed = std::lower_bound(rem_sorted.begin(),
                                               rem_sorted.end(), t) -
                              rem_sorted.begin();
@@ -82,12 +87,12 @@ GroupedTerms grouped_terms_from_scratch(
             const std::vector<int> &m = layer.members[g];
             for (int k : m) {
                 pressure += layer.never_infected[g] *
-                            shared_time(infections[k], removals[k], never);
+                            shared_time(onsets[k], removals[k], never);
                 for (int i : m) {
                     if (i == k) continue;
-                    pressure += shared_time(infections[k], removals[k],
+                    pressure += shared_time(onsets[k], removals[k],
                                             infections[i]);
-                    if (infective_at(infections[k], removals[k],
+                    if (infective_at(onsets[k], removals[k],
                                      infections[i])) {
                         terms.counts[l + 1][i]++;
                     }
@@ -97,6 +102,28 @@ GroupedTerms grouped_terms_from_scratch(
         terms.pressure[l + 1] = pressure;
     }
     return terms;
+}
+
+}  // namespace
+
+GroupedTerms grouped_terms_from_scratch(
+    const std::vector<double> &infections,
+    const std::vector<double> &removals, double population,
+    const std::vector<GroupLayer> &layers)
+{
+    return layered_terms(
+        infections, infections, removals, layers,
+        sir_terms_from_scratch(infections, removals, population));
+}
+
+GroupedTerms grouped_seir_terms_from_scratch(
+    const std::vector<double> &infections,
+    const std::vector<double> &onsets, const std::vector<double> &removals,
+    double population, const std::vector<GroupLayer> &layers)
+{
+    return layered_terms(
+        infections, onsets, removals, layers,
+        seir_terms_from_scratch(infections, onsets, removals, population));
 }
 
 double grouped_infection_loglik(const GroupedTerms &terms,

@@ -14,7 +14,9 @@
  * I_j (layer 0: all infectives; a case removed at I_j still counts) and
  * P_l the sum over infective k and susceptible i of a group they share of
  * the time both are so: min(R_k, I_i) - min(I_k, I_i), I_i infinite for
- * those never infected. P_0 is the homogeneous model's pressure.
+ * those never infected. P_0 is the homogeneous model's pressure. In SEIR
+ * histories case k is infectious from its onset M_k, which takes the
+ * place of I_k in the counts and in the pressures.
  */
 #ifndef CONTAGIUM_LABELLED_GROUP_LAYERS_H
 #define CONTAGIUM_LABELLED_GROUP_LAYERS_H
@@ -57,6 +59,13 @@ GroupedTerms grouped_terms_from_scratch(
     const std::vector<double> &infections,
     const std::vector<double> &removals, double population,
     const std::vector<GroupLayer> &layers);
+
+/* The same for SEIR histories: infectives are infectious from their
+ * onsets M_k to their removals. */
+GroupedTerms grouped_seir_terms_from_scratch(
+    const std::vector<double> &infections,
+    const std::vector<double> &onsets, const std::vector<double> &removals,
+    double population, const std::vector<GroupLayer> &layers);
 
 /* The infection part of the log-likelihood at rates beta[0..L];
  * -infinity for an impossible history. */
