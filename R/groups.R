@@ -198,8 +198,8 @@ layer_contacts <- function(layers, population) {
 
 # The priors' slots: the period's (as without groups), the community's
 # rate and one per layer, each on its reproduction number by default.
-grouped_prior_slots <- function(period, layer_names) {
-  slots <- labelled_prior_slots(period)
+grouped_prior_slots <- function(period, layer_names,
+                                slots = labelled_prior_slots(period)) {
   slots$beta$default <- group_rate_default()
   slots$beta$what <- "community reproduction number"
   for (name in layer_names) {
@@ -412,36 +412,52 @@ layer_reproduction_numbers <- function(fit, parameters, mean_period) {
 # One outbreak of the structured model from one initial case chosen at
 # random: `membership` is the population's group code in each layer (one
 # row per individual, one column per layer), `beta` the community's and
-# the layers' rates. Between events the infection hazard of every
-# susceptible is constant; the next infection picks a layer by its share
-# of the total hazard, a group of it by its infectives times its
-# susceptibles, and a susceptible of that group at random.
-simulate_grouped_outbreak <- function(membership, beta, draw_period) {
+# the layers' rates; each case is infectious from the end of its latent
+# period (none for SIR, where draw_latent() is 0 and draws nothing) to its
+# removal. Between events the infection hazard of every susceptible is
+# constant; the next infection picks a layer by its share of the total
+# hazard, a group of it by its infectives times its susceptibles, and a
+# susceptible of that group at random.
+simulate_grouped_outbreak <- function(membership, beta, draw_period,
+                                      draw_latent = function() 0) {
   N <- nrow(membership)
   L <- ncol(membership)
   susceptible <- rep(TRUE, N)
-  infection <- removal <- rep(NA_real_, N)
+  infection <- onset <- removal <- rep(NA_real_, N)
+  infectious <- rep(FALSE, N)
   groups <- lapply(seq_len(L), function(l) max(membership[, l]))
   infective_in <- lapply(groups, function(G) numeric(G))
   susceptible_in <- lapply(seq_len(L), function(l) {
     tabulate(membership[, l], groups[[l]])
   })
+  become_infectious <- function(i, by) {
+    infectious[i] <<- by > 0
+    for (l in seq_len(L)) {
+      g <- membership[i, l]
+      infective_in[[l]][g] <<- infective_in[[l]][g] + by
+    }
+  }
   infect <- function(i, now) {
     susceptible[i] <<- FALSE
     infection[i] <<- now
-    removal[i] <<- now + draw_period()
+    onset[i] <<- now + draw_latent()
+    removal[i] <<- onset[i] + draw_period()
     for (l in seq_len(L)) {
       g <- membership[i, l]
-      infective_in[[l]][g] <<- infective_in[[l]][g] + 1
       susceptible_in[[l]][g] <<- susceptible_in[[l]][g] - 1
     }
+    if (onset[i] <= now) become_infectious(i, 1)
   }
   infect(sample.int(N, 1), 0)
   now <- 0
   repeat {
-    active <- which(!is.na(removal) & removal > now)
-    if (!length(active)) break
-    next_removal <- active[which.min(removal[active])]
+    waiting <- which(!is.na(onset) & !infectious & removal > now &
+                       onset > now)
+    active <- which(infectious)
+    if (!length(active) && !length(waiting)) break
+    next_onset <- if (length(waiting)) waiting[which.min(onset[waiting])]
+    next_removal <- if (length(active)) active[which.min(removal[active])]
+    change <- min(onset[next_onset], removal[next_removal])
     S <- sum(susceptible)
     rates <- c(beta[1] * length(active) * S,
                vapply(seq_len(L), function(l) {
@@ -449,7 +465,7 @@ simulate_grouped_outbreak <- function(membership, beta, draw_period) {
                }, 0))
     total <- sum(rates)
     wait <- if (total > 0) stats::rexp(1, total) else Inf
-    if (now + wait < removal[next_removal]) {
+    if (now + wait < change) {
       now <- now + wait
       layer <- sample.int(L + 1, 1, prob = rates)
       pool <- if (layer == 1) which(susceptible) else {
@@ -459,16 +475,16 @@ simulate_grouped_outbreak <- function(membership, beta, draw_period) {
         which(susceptible & membership[, l] == g)
       }
       infect(pool[sample.int(length(pool), 1)], now)
+    } else if (length(next_onset) && onset[next_onset] == change) {
+      now <- change
+      become_infectious(next_onset, 1)
     } else {
-      now <- removal[next_removal]
-      for (l in seq_len(L)) {
-        g <- membership[next_removal, l]
-        infective_in[[l]][g] <- infective_in[[l]][g] - 1
-      }
+      now <- change
+      become_infectious(next_removal, -1)
     }
   }
   cases <- which(!is.na(infection))
-  list(infection = infection[cases], latency = infection[cases],
+  list(infection = infection[cases], latency = onset[cases],
        removal = removal[cases], individual = cases)
 }
 

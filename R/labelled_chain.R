@@ -134,6 +134,9 @@ continue_labelled_chain <- function(native, run, keep_times, progress) {
   chain <- if (setup$model == "grouped SIR") {
     .Call(C_groupedSIRChain, setup$removals, setup$population,
           setup$model_list, native$finalState, options)
+  } else if (setup$model == "grouped SEIR") {
+    .Call(C_groupedSEIRChain, setup$removals, setup$population,
+          setup$model_list, native$finalState, options)
   } else if (setup$model == "SIR") {
     .Call(C_labelledSIRChain, setup$removals, setup$population,
           setup$model_list, native$finalState, options)

@@ -131,7 +131,8 @@ simulate.contagium_fit <- function(object, nsim = 200, seed = NULL,
     rates <- c("beta", paste0("beta_", names(object$groups$layers)))
     outbreak <- function(parameters) {
       simulate_grouped_outbreak(membership, parameters[rates],
-                                simulators$period(parameters))
+                                simulators$period(parameters),
+                                simulators$latent(parameters))
     }
   }
   epidemics <- lapply(seq_len(nsim), function(i) {

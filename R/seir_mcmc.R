@@ -242,6 +242,11 @@
 #'   `TRUE` with exponential periods and `FALSE` with gamma and Weibull
 #'   periods (see the section on the first case). Must be `TRUE` when the
 #'   latent rate is estimated and `FALSE` with Weibull periods.
+#' @param groups `NULL` (the default: homogeneous mixing) or the layers of
+#'   groups through which infection also spreads, as in [sir_mcmc()] (see
+#'   its section on structured transmission): each layer's infectives are
+#'   the cases infectious in it, from the end of their latent period to
+#'   their removal. Labelled engine only.
 #' @param verbose If `TRUE`, print progress marks while each chain runs
 #'   and, when it ends, a table of the cases' mean infection times and
 #'   ends of latency, as for [sir_mcmc()].
@@ -317,7 +322,24 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       keep_times = NULL, move_fraction = 1,
                       removal_column = "removal", onset = NULL,
                       onset_window = NULL, infection_window = NULL,
-                      rounded_to_day = FALSE) {
+                      rounded_to_day = FALSE, groups = NULL) {
+  if (!is.null(groups)) {
+    given <- c(onset = !is.null(onset), onset_window = !is.null(onset_window),
+               infection_window = !is.null(infection_window),
+               rounded_to_day = !identical(rounded_to_day, FALSE))
+    if (any(given)) {
+      stop_arg(names(given)[given][1], "cannot be given with `groups` yet: ",
+               "the layered SEIR model takes removal times only")
+    }
+    return(grouped_seir_mcmc(
+      removals, if (missing(susceptibles)) NULL else susceptibles, groups,
+      latent, period, engine, iterations, burn_in, thin, priors, init, seed,
+      chains, keep_times, move_fraction, removal_column,
+      ordered = list(infectious_period = infectious_period,
+                     min_latent_period = min_latent_period,
+                     earliest_infection = earliest_infection,
+                     update_first = update_first)))
+  }
   model <- epidemic_model(
     "SEIR", removals, susceptibles, period = period, engine = engine,
     latent = latent, iterations = iterations, burn_in = burn_in,

@@ -362,8 +362,14 @@ change of the layered likelihood at the current rates), attributes
 each infection to a layer in proportion to its share of the hazard
 and draws every rate from its gamma full conditional given those
 sources. A move costs time in proportion to the infections it passes
-and the sizes of the moved case's groups. Only SIR models, with the
-labelled engine and \code{move_fraction = 1}, take \code{groups} so far.
+and the sizes of the moved case's groups. \code{groups} needs the labelled
+engine and \code{move_fraction = 1}. \code{\link[=seir_mcmc]{seir_mcmc()}} takes \code{groups} too: there
+a case is infectious in its layers from the end of its latent period,
+each case's two periods (and, unless the latent period is fixed, its
+latent period alone) are proposed afresh, the joint scale move scales
+the infectious periods with the latent periods held, and a move is
+scored against every other case, so a sweep costs time in proportion
+to the square of the cases.
 }
 
 \section{Data that cannot inform the model}{

@@ -39,6 +39,9 @@ extern "C" SEXP groupedSIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP groupedLoglikSIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 extern "C" SEXP labelledSeirInfectorMovesCheck(SEXP, SEXP, SEXP, SEXP, SEXP,
                                                SEXP, SEXP);
+extern "C" SEXP groupedSEIRChain(SEXP, SEXP, SEXP, SEXP, SEXP);
+extern "C" SEXP groupedLoglikSEIR(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                                  SEXP);
 
 static R_NativePrimitiveArgType consistentSirTypes[] = {
     REALSXP, REALSXP, INTSXP, INTSXP, INTSXP, REALSXP, INTSXP, INTSXP, INTSXP
@@ -154,6 +157,8 @@ static const R_CallMethodDef callEntries[] = {
     CALL_ENTRY(labelledLoglikSEIR, 7),
     CALL_ENTRY(groupedSIRChain, 5),
     CALL_ENTRY(groupedLoglikSIR, 6),
+    CALL_ENTRY(groupedSEIRChain, 5),
+    CALL_ENTRY(groupedLoglikSEIR, 8),
     /* internal test hooks */
     CALL_ENTRY(arms_test_run, 11),
     CALL_ENTRY(arms_test_simple, 8),

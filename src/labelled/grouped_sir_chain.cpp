@@ -45,5 +45,42 @@ ChainRecord<GroupedSirSampler> grouped_sir_chain_record(int group_layers)
         }};
 }
 
+ChainRecord<GroupedSeirSampler> grouped_seir_chain_record(int group_layers)
+{
+    std::vector<const char *> names = {"beta", "latentRate", "latentShape",
+                                       "rate", "shape"};
+    for (int l = 0; l < group_layers; l++) names.push_back(RATE_NAMES[l]);
+    for (int l = 0; l <= group_layers; l++) names.push_back(SHARE_NAMES[l]);
+    names.push_back("logLikelihood");
+    return {
+        names,
+        {"infection", "onset"},
+        [](const GroupedSeirSampler &sampler, double *values) {
+            const int L = sampler.layers();
+            values[0] = sampler.beta(0);
+            values[1] = sampler.latent().rate;
+            values[2] = sampler.latent().shape;
+            values[3] = sampler.period().rate;
+            values[4] = sampler.period().shape;
+            for (int l = 1; l < L; l++) values[4 + l] = sampler.beta(l);
+            for (int l = 0; l < L; l++) {
+                values[4 + L + l] = sampler.share(l);
+            }
+            values[4 + 2 * L] = sampler.log_likelihood();
+        },
+        [](const GroupedSeirSampler &sampler, int kind, int c) {
+            return kind == 0 ? sampler.index().infection_time(c)
+                             : sampler.index().onset_time(c);
+        },
+        [](const GroupedSeirSampler &sampler) {
+            return std::vector<double>{
+                static_cast<double>(sampler.proposals())};
+        },
+        [](const GroupedSeirSampler &sampler) {
+            return std::vector<double>{
+                static_cast<double>(sampler.accepted())};
+        }};
+}
+
 }  // namespace labelled
 }  // namespace contagium

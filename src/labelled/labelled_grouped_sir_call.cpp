@@ -32,74 +32,11 @@
 #include <vector>
 
 #include "chain_call.h"
+#include "group_call.h"
 #include "grouped_sir_chain.h"
 
 using namespace contagium::labelled;
 
-namespace {
-
-/* The number of layers, after checking each (R errors only). */
-int checked_layers(SEXP groups, R_xlen_t n)
-{
-    if (TYPEOF(groups) != VECSXP || XLENGTH(groups) < 1 ||
-        XLENGTH(groups) > MAX_GROUP_LAYERS) {
-        Rf_error("'groups' must be a list of 1 to %d layers",
-                 MAX_GROUP_LAYERS);
-    }
-    for (R_xlen_t l = 0; l < XLENGTH(groups); l++) {
-        SEXP layer = VECTOR_ELT(groups, l);
-        SEXP cases = required_element(layer, "case", INTSXP, n);
-        SEXP never = getListElement(layer, "neverInfected");
-        if (TYPEOF(never) != REALSXP || XLENGTH(never) < 1) {
-            Rf_error("'neverInfected' must be a double vector");
-        }
-        const R_xlen_t G = XLENGTH(never);
-        for (R_xlen_t g = 0; g < G; g++) {
-            const double v = REAL(never)[g];
-            if (!(v >= 0 && R_FINITE(v))) {
-                Rf_error("'neverInfected' must hold counts of at least 0");
-            }
-        }
-        for (R_xlen_t c = 0; c < n; c++) {
-            const int g = INTEGER(cases)[c];
-            if (g == NA_INTEGER || g < 0 || g >= G) {
-                Rf_error("'case' of layer %d must hold groups 0 to %d",
-                         (int) l + 1, (int) G - 1);
-            }
-        }
-    }
-    return (int) XLENGTH(groups);
-}
-
-std::vector<GroupLayer> layers_of(SEXP groups, R_xlen_t n)
-{
-    std::vector<GroupLayer> layers;
-    for (R_xlen_t l = 0; l < XLENGTH(groups); l++) {
-        SEXP layer = VECTOR_ELT(groups, l);
-        const int *cases = INTEGER(getListElement(layer, "case"));
-        SEXP never = getListElement(layer, "neverInfected");
-        layers.emplace_back(
-            std::vector<int>(cases, cases + n),
-            std::vector<double>(REAL(never), REAL(never) + XLENGTH(never)));
-    }
-    return layers;
-}
-
-/* The individuals the layers hold must be the population. */
-void check_layer_sizes(SEXP groups, R_xlen_t n, double population)
-{
-    for (R_xlen_t l = 0; l < XLENGTH(groups); l++) {
-        SEXP never = getListElement(VECTOR_ELT(groups, l), "neverInfected");
-        double total = (double) n;
-        for (R_xlen_t g = 0; g < XLENGTH(never); g++) total += REAL(never)[g];
-        if (total != population) {
-            Rf_error("layer %d holds %g individuals, not the population %g",
-                     (int) l + 1, total, population);
-        }
-    }
-}
-
-}  // namespace
 
 extern "C" SEXP groupedSIRChain(SEXP removals, SEXP population, SEXP model,
                                 SEXP state, SEXP options)
@@ -116,12 +53,7 @@ extern "C" SEXP groupedSIRChain(SEXP removals, SEXP population, SEXP model,
     SEXP start = getListElement(state, "infectionTimes");
     check_real_vector(start, "infectionTimes", n);
     double rates[1 + MAX_GROUP_LAYERS];
-    rates[0] = required_real(state, "beta");
-    const char *const names[MAX_GROUP_LAYERS] = {
-        "layerRate1", "layerRate2", "layerRate3", "layerRate4",
-        "layerRate5", "layerRate6", "layerRate7", "layerRate8"};
-    for (int l = 0; l < L; l++) rates[l + 1] = required_real(state, names[l]);
-    check_positive_values(rates, L + 1, "the infection rates");
+    checked_layer_rates(state, L, rates);
     const double period_parameters[2] = {required_real(state, "rate"),
                                          required_real(state, "shape")};
     check_positive_values(period_parameters, 2, "'rate' and 'shape'");

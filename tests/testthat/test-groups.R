@@ -84,18 +84,19 @@ test_that("the layered log-likelihood is the event sweep's", {
 # over two opposite tiny shifts so that the edges of the possible
 # histories, which run through grid points, count half; two grid widths
 # are extrapolated to zero width.
-three_case_grid <- function(h, top, priors, shift) {
+three_case_grid <- function(h, top, priors, shift, latent = 0) {
   rem <- c(0, 1, 2)
   house <- c(1, 1, 2)
   mid <- seq(h / 2, top, by = h)
   d <- sweep(as.matrix(expand.grid(mid, mid, mid)), 2, shift, "+")
-  inf <- sweep(-d, 2, rem, "+")
-  shared <- function(k, t) pmax(pmin(rem[k], t) - inf[, k], 0)
+  onset <- sweep(-d, 2, rem, "+")
+  inf <- onset - latent
+  shared <- function(k, t) pmax(pmin(rem[k], t) - onset[, k], 0)
   c0 <- c1 <- matrix(0, nrow(d), 3)
   A0 <- 2 * rowSums(d)
   A1 <- rowSums(d)
   for (k in 1:3) for (i in setdiff(1:3, k)) {
-    infective <- inf[, k] < inf[, i] & rem[k] >= inf[, i]
+    infective <- onset[, k] < inf[, i] & rem[k] >= inf[, i]
     A0 <- A0 + shared(k, inf[, i])
     c0[, i] <- c0[, i] + infective
     if (house[k] == house[i]) {
@@ -128,10 +129,11 @@ three_case_grid <- function(h, top, priors, shift) {
     index_three = sum(w * wg * (first == 3)))
 }
 
-three_case_posterior <- function(priors, top = 7) {
+three_case_posterior <- function(priors, top = 7, latent = 0) {
   at <- function(h) {
     v <- 1e-7 * c(1, 2.3, 3.7)
-    s <- three_case_grid(h, top, priors, v) + three_case_grid(h, top, priors, -v)
+    s <- three_case_grid(h, top, priors, v, latent) +
+      three_case_grid(h, top, priors, -v, latent)
     s[-1] / s[["w"]]
   }
   coarse <- at(0.1)
@@ -149,6 +151,27 @@ test_that("a three-case outbreak in two houses has the integrated posterior", {
                                 removal_rate = priors$removal),
                   chains = 1, iterations = 150000, burn_in = 1000, seed = 3,
                   keep_times = TRUE)
+  draws <- as.matrix(fit$chains)
+  index_three <- as.numeric(apply(fit$infection_draws, 1, which.min) == 3)
+  values <- cbind(draws[, c("beta", "beta_house", "gamma")],
+                  index_three = index_three)
+  for (name in names(exact)) {
+    x <- values[, name]
+    se <- sd(x) / sqrt(posterior::ess_mean(x))
+    expect_lt(abs(mean(x) - exact[[name]]), 4 * se + 0.002 * exact[[name]])
+  }
+})
+
+test_that("the same outbreak with a fixed latent period has its posterior", {
+  priors <- list(beta = c(2, 4), house = c(2, 2), removal = c(4, 4))
+  exact <- three_case_posterior(priors, latent = 0.5)
+  fit <- seir_mcmc(c(0, 1, 2, NA, NA), latent = latent_fixed(0.5),
+                   groups = data.frame(house = c("A", "A", "B", "A", "B")),
+                   priors = list(infection_rate = priors$beta,
+                                 infection_rate_house = priors$house,
+                                 removal_rate = priors$removal),
+                   chains = 1, iterations = 150000, burn_in = 1000, seed = 3,
+                   keep_times = TRUE)
   draws <- as.matrix(fit$chains)
   index_three <- as.numeric(apply(fit$infection_draws, 1, which.min) == 3)
   values <- cbind(draws[, c("beta", "beta_house", "gamma")],

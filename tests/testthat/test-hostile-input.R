@@ -481,6 +481,14 @@ test_that("every native entry point refuses what would give NaN", {
       list(list(case = c(0L, 0L, 1L), neverInfected = c(1, NaN))), 0L,
       c(1, 1, 1, 1))),
       "'neverInfected' must hold counts of at least 0"),
+    list("groupedSEIRChain", function() do.call(.Call, args(
+      "groupedSEIRChain", c(0, 1, 2), 4, list(latent = 2L), NULL, NULL)),
+      "'latent' must be 0, 1 or 3"),
+    list("groupedLoglikSEIR", function() do.call(.Call, args(
+      "groupedLoglikSEIR", c(-2, -1, 0), c(-1, 0, 1), c(0, 1, 2), 4,
+      list(list(case = c(0L, 0L, 1L), neverInfected = c(1, 0))), 0L,
+      c(0, -1, 1, 1), c(1, 1, 1, 1))),
+      "'latent' rate, shape and length must be positive and finite, got -1"),
     list("groupedLoglikSIR", function() do.call(.Call, args(
       "groupedLoglikSIR", c(-1, 0, 1), c(0, 1, 2), 4,
       list(list(case = c(0L, 0L, 1L), neverInfected = c(1, 0))), 0L,

@@ -10,7 +10,9 @@
 #   (the scales the package's defaults use, so that the draw of the
 #   period's rate is weighed by the rates' priors);
 # * "three_layer": besides, four classes of 30 that cut across the
-#   households, gamma periods, gamma priors on the rates themselves.
+#   households, gamma periods, gamma priors on the rates themselves;
+# * "seir_two_layer": the community and the households in the SEIR model,
+#   exponential latent (rate estimated) and infectious periods.
 # Each replicate draws the parameters from the fit's priors, simulates an
 # outbreak of the layered model from one individual chosen at random,
 # redraws everything while the outbreak has fewer than `min_cases` or
@@ -54,7 +56,13 @@ studies <- list(
                   infection_rate_house = c(10, 10 * 3 / 1.2),
                   infection_rate_class = c(10, 10 * 29 / 0.6),
                   infectious_scale = c(20, 10),
-                  infectious_shape = c(10, 5)))
+                  infectious_shape = c(10, 5))),
+  seir_two_layer = list(
+    model = "SEIR", period = "exponential",
+    groups = data.frame(house = house),
+    priors = list(infection_rate = c(10, 10 * 119 / 0.8),
+                  infection_rate_house = c(10, 10 * 3 / 1.5),
+                  latent_rate = c(10, 5), removal_rate = c(10, 10)))
 )
 
 contacts <- function(groups) {
@@ -68,7 +76,10 @@ draw_truth <- function(study) {
   g <- function(p) rgamma(1, p[[1]], p[[2]])
   k <- contacts(study$groups)
   pr <- study$priors
-  if (study$period == "exponential") {
+  if (identical(study$model, "SEIR")) {
+    c(beta = g(pr$infection_rate), beta_house = g(pr$infection_rate_house),
+      delta = g(pr$latent_rate), gamma = g(pr$removal_rate))
+  } else if (study$period == "exponential") {
     # InvGamma(a, s) on the mean period; R's gamma priors set the rates.
     mean <- 1 / rgamma(1, pr$infectious_mean$parameters[[1]],
                        pr$infectious_mean$parameters[[2]])
@@ -90,7 +101,11 @@ simulate_study <- function(study) {
     period <- if (study$period == "exponential") {
       function() rexp(1, truth[["gamma"]])
     } else function() rgamma(1, truth[["shape"]], truth[["theta"]])
-    out <- contagium:::simulate_grouped_outbreak(membership, rates, period)
+    latent <- if ("delta" %in% names(truth)) {
+      function() rexp(1, truth[["delta"]])
+    } else function() 0
+    out <- contagium:::simulate_grouped_outbreak(membership, rates, period,
+                                                 latent)
     n <- length(out$removal)
     if (n >= min_cases && n <= max_cases) break
   }
@@ -110,10 +125,17 @@ with_derived <- function(m, study) {
 replicate_once <- function(study, seed) {
   set.seed(seed)
   sim <- simulate_study(study)
-  fit <- sir_mcmc(sim$removals, groups = study$groups, period = study$period,
-                  priors = study$priors, chains = 1,
-                  iterations = run$iterations, burn_in = run$burn_in,
-                  thin = run$thin)
+  fit <- if (identical(study$model, "SEIR")) {
+    seir_mcmc(sim$removals, groups = study$groups, period = study$period,
+              latent = latent_exponential(), priors = study$priors,
+              chains = 1, iterations = run$iterations,
+              burn_in = run$burn_in, thin = run$thin)
+  } else {
+    sir_mcmc(sim$removals, groups = study$groups, period = study$period,
+             priors = study$priors, chains = 1,
+             iterations = run$iterations, burn_in = run$burn_in,
+             thin = run$thin)
+  }
   m <- as.matrix(fit$chains)[, names(sim$truth), drop = FALSE]
   m <- with_derived(m[unique(round(seq(1, nrow(m), length.out = draws))), ,
                       drop = FALSE], study)
