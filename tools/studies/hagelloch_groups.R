@@ -1,6 +1,7 @@
 # Hagelloch with houses, school classes and the community, by hand (not
 # by CI): the homogeneous and the layered SIR models, exponential and
-# gamma infectious periods, four chains each on three workers and the
+# gamma infectious periods, and the homogeneous and layered SEIR models
+# with a latent period of 10 days, four chains each on three workers and the
 # default priors; the posterior of every rate, reproduction number,
 # share and mean period, and the predictive check of both models against
 # the observed removals. Preschool children belong to no class (each a
@@ -39,6 +40,26 @@ for (period in c("exponential", "gamma")) {
         q2.5 = s[v, "q2.5"], q97.5 = s[v, "q97.5"], rhat = s[v, "rhat"],
         ess_bulk = s[v, "ess_bulk"], seconds = round(seconds))
     }
+  }
+}
+# The SEIR models with the latent period fixed at 10 days (as in the
+# vignette), exponential infectious periods.
+for (model in c("homogeneous", "layered")) {
+  started <- Sys.time()
+  fit <- seir_mcmc(h$removal_day, susceptibles = 187,
+                   latent = latent_fixed(10),
+                   groups = if (model == "layered") groups,
+                   iterations = iterations, burn_in = burn_in,
+                   chains = 4, seed = 1861, keep_times = FALSE)
+  seconds <- as.double(difftime(Sys.time(), started, units = "secs"))
+  fits[[paste(model, "SEIR")]] <- fit
+  s <- summary(fit)
+  for (v in intersect(variables, rownames(s))) {
+    rows[[length(rows) + 1]] <- data.frame(
+      model = model, period = "SEIR, latent 10 days", variable = v,
+      mean = s[v, "mean"], q2.5 = s[v, "q2.5"], q97.5 = s[v, "q97.5"],
+      rhat = s[v, "rhat"], ess_bulk = s[v, "ess_bulk"],
+      seconds = round(seconds))
   }
 }
 table <- do.call(rbind, rows)
