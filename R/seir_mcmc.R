@@ -324,13 +324,9 @@ seir_mcmc <- function(removals, susceptibles, latent = latent_exponential(),
                       onset_window = NULL, infection_window = NULL,
                       rounded_to_day = FALSE, groups = NULL) {
   if (!is.null(groups)) {
-    given <- c(onset = !is.null(onset), onset_window = !is.null(onset_window),
-               infection_window = !is.null(infection_window),
-               rounded_to_day = !identical(rounded_to_day, FALSE))
-    if (any(given)) {
-      stop_arg(names(given)[given][1], "cannot be given with `groups` yet: ",
-               "the layered SEIR model takes removal times only")
-    }
+    refuse_line_list(list(onset = onset, onset_window = onset_window,
+                          infection_window = infection_window,
+                          rounded_to_day = rounded_to_day), "groups")
     return(grouped_seir_mcmc(
       removals, if (missing(susceptibles)) NULL else susceptibles, groups,
       latent, period, engine, iterations, burn_in, thin, priors, init, seed,

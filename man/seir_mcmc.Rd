@@ -28,7 +28,8 @@ seir_mcmc(
   onset = NULL,
   onset_window = NULL,
   infection_window = NULL,
-  rounded_to_day = FALSE
+  rounded_to_day = FALSE,
+  groups = NULL
 )
 }
 \arguments{
@@ -197,6 +198,12 @@ names of \code{removals} (earliest, latest), or a list of two vectors.}
 
 \item{rounded_to_day}{If \code{TRUE}, each time of the line list is known only
 to its day (see Details). Default \code{FALSE}.}
+
+\item{groups}{\code{NULL} (the default: homogeneous mixing) or the layers of
+groups through which infection also spreads, as in \code{\link[=sir_mcmc]{sir_mcmc()}} (see
+its section on structured transmission): each layer's infectives are
+the cases infectious in it, from the end of their latent period to
+their removal. Labelled engine only.}
 }
 \value{
 An object of class \code{contagium_fit} (see \code{\link[=sir_mcmc]{sir_mcmc()}}): the

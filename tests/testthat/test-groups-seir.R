@@ -119,4 +119,7 @@ test_that("layered SEIR fits report the layers and continue", {
   expect_error(seir_mcmc(h$removal_day, 187, engine = "ordered",
                          groups = data.frame(house = h$house)),
                "`groups` applies to engine = \"labelled\" only")
+  expect_error(seir_mcmc(h$removal_day, 187, groups = data.frame(house = h$house),
+                         onset = h$prodrome_day),
+               "`onset` is not available with `groups` yet")
 })
