@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "shape_density.h"
+#include "layer_rates.h"
 
 namespace contagium {
 namespace labelled {
@@ -140,74 +140,22 @@ void GroupedSeirSampler::update_latent(RandomSource &random,
         rate_prior.rate + total);
 }
 
-void GroupedSeirSampler::update_period(RandomSource &random,
-                                       ShapeStep &shape_step)
+void GroupedSeirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
 {
-    std::vector<double> d = infectious_periods();
-    const PeriodDistribution before = period_;
-    if (period_.family != PeriodFamily::exponential) {
-        ShapeDensity density(period_.family, d, priors_.shape, priors_.rate);
-        period_.shape = shape_step(period_.shape, density, random);
-    }
-    double statistic = 0;
-    for (double dj : d) statistic += period_.rate_statistic(dj);
-    const GammaPrior rate_prior =
-        priors_.rate.given_shape(period_.family, period_.shape);
-    period_.rate = random.gamma(
-        rate_prior.shape + d.size() * period_.rate_shape_per_case(),
-        rate_prior.rate + statistic);
-    double log_ratio = 0;
-    bool tied = false;
-    for (int l = 0; l < layers(); l++) {
-        const BetaPrior &prior = priors_.beta[l];
-        if (!prior.on_r0) continue;
-        tied = true;
-        log_ratio += prior.log_density(beta_[l], mean_period(period_)) -
-                     prior.log_density(beta_[l], mean_period(before));
-    }
-    if (tied && !(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
-        period_ = before;
-    }
+    draw_layered_period(period_, infectious_periods(), priors_.shape, priors_.rate,
+                        priors_.beta, beta_, random, shape_step);
 }
 
 void GroupedSeirSampler::update_rates(RandomSource &random)
 {
-    const int L = layers();
-    std::vector<double> caused(L, 0.0);
-    for (int c = 0; c < times_.cases(); c++) {
-        if (counts_[0][c] == 0) continue;
-        const double u = random.uniform() * hazard_of(c);
-        int l = 0;
-        double below = beta_[0] * counts_[0][c];
-        while (l + 1 < L && !(u < below)) {
-            l++;
-            below += beta_[l] * counts_[l][c];
-        }
-        caused[l]++;
-    }
-    const double mean = mean_period(period_);
-    for (int l = 0; l < L; l++) {
-        const GammaPrior prior = priors_.beta[l].given_mean(mean);
-        beta_[l] = random.gamma(prior.shape + caused[l],
-                                prior.rate + pressure_[l]);
-    }
+    const std::vector<double> caused = infections_by_layer(
+        times_.cases(), beta_, [this](int l, int c) { return counts_[l][c]; }, random);
+    draw_layer_rates(beta_, priors_.beta, mean_period(period_), caused,
+                     pressure_, random);
     recompute_hazards();
 }
 
-double GroupedSeirSampler::log_posterior(
-    const GroupedTerms &terms, const std::vector<double> &beta,
-    const PeriodDistribution &period, const std::vector<double> &periods) const
-{
-    const double mean = mean_period(period);
-    double value = grouped_infection_loglik(terms, beta) +
-                   period.log_density_sum(periods) +
-                   priors_.rate.log_density(period.family, period.shape,
-                                            period.rate);
-    for (int l = 0; l < layers(); l++) {
-        value += priors_.beta[l].log_density(beta[l], mean);
-    }
-    return value;
-}
+
 
 /* The infectious periods scaled by s with the latent periods held, the
  * period's rate by s^-k and every rate by 1 / s: Jacobian
@@ -231,22 +179,20 @@ void GroupedSeirSampler::scale_move(RandomSource &random)
     GroupedTerms current = grouped_seir_terms_from_scratch(
         times_.infections(), times_.onsets(), times_.removals(), population_,
         layers_);
-    const double k =
-        period_.family == PeriodFamily::weibull ? period_.shape : 1.0;
-    PeriodDistribution moved_period = period_;
-    moved_period.rate = period_.rate / std::pow(s, k);
-    std::vector<double> moved_beta(beta_);
-    for (double &b : moved_beta) b /= s;
+    ScaledRates moved = scaled_rates(period_, beta_, n, e);
     const double log_ratio =
-        log_posterior(proposal, moved_beta, moved_period, moved_d) -
-        log_posterior(current, beta_, period_, d) + (n - k - layers()) * e;
+        layered_log_posterior(proposal, moved.beta, moved.period, moved_d,
+                              priors_.beta, priors_.rate) -
+        layered_log_posterior(current, beta_, period_, d, priors_.beta,
+                              priors_.rate) +
+        moved.log_jacobian;
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) return;
     for (int c = 0; c < n; c++) times_.set(c, infections[c], onsets[c]);
     counts_ = std::move(proposal.counts);
     pressure_ = std::move(proposal.pressure);
     zero_counts_ = proposal.zero_counts;
-    beta_ = std::move(moved_beta);
-    period_ = moved_period;
+    beta_ = std::move(moved.beta);
+    period_ = moved.period;
     recompute_hazards();
 }
 

@@ -89,10 +89,6 @@ private:
     void refresh();
     void recompute_hazards();
     double hazard_of(int c) const;
-    double log_posterior(const GroupedTerms &terms,
-                         const std::vector<double> &beta,
-                         const PeriodDistribution &period,
-                         const std::vector<double> &periods) const;
     void scale_move(RandomSource &random);
     void update_latent(RandomSource &random, ShapeStep &shape_step);
     void update_period(RandomSource &random, ShapeStep &shape_step);

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "shape_density.h"
+#include "layer_rates.h"
 
 namespace contagium {
 namespace labelled {
@@ -124,60 +124,18 @@ double GroupedSirSampler::share(int l) const
     return infections > 0 ? total / infections : 0;
 }
 
-void GroupedSirSampler::update_period(RandomSource &random,
-                                      ShapeStep &shape_step)
+void GroupedSirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
 {
-    std::vector<double> d = periods();
-    const PeriodDistribution before = period_;
-    if (period_.family != PeriodFamily::exponential) {
-        ShapeDensity density(period_.family, d, priors_.shape, priors_.rate);
-        period_.shape = shape_step(period_.shape, density, random);
-    }
-    double statistic = 0;
-    for (double dj : d) statistic += period_.rate_statistic(dj);
-    const double n = static_cast<double>(d.size());
-    const GammaPrior rate_prior =
-        priors_.rate.given_shape(period_.family, period_.shape);
-    period_.rate = random.gamma(
-        rate_prior.shape + n * period_.rate_shape_per_case(),
-        rate_prior.rate + statistic);
-    /* Priors on the layers' reproduction numbers tie the rates' priors to
-     * the mean period: the draw above is then a proposal. */
-    double log_ratio = 0;
-    bool tied = false;
-    for (int l = 0; l < layers(); l++) {
-        const BetaPrior &prior = priors_.beta[l];
-        if (!prior.on_r0) continue;
-        tied = true;
-        log_ratio += prior.log_density(beta_[l], mean_period(period_)) -
-                     prior.log_density(beta_[l], mean_period(before));
-    }
-    if (tied && !(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) {
-        period_ = before;
-    }
+    draw_layered_period(period_, periods(), priors_.shape, priors_.rate,
+                        priors_.beta, beta_, random, shape_step);
 }
 
 void GroupedSirSampler::update_rates(RandomSource &random)
 {
-    const int L = layers();
-    std::vector<double> caused(L, 0.0);
-    for (int c = 0; c < index_.cases(); c++) {
-        if (count(0, c) == 0) continue;
-        const double u = random.uniform() * hazard_of(c);
-        int l = 0;
-        double below = beta_[0] * count(0, c);
-        while (l + 1 < L && !(u < below)) {
-            l++;
-            below += beta_[l] * count(l, c);
-        }
-        caused[l]++;
-    }
-    const double mean = mean_period(period_);
-    for (int l = 0; l < L; l++) {
-        const GammaPrior prior = priors_.beta[l].given_mean(mean);
-        beta_[l] = random.gamma(prior.shape + caused[l],
-                                prior.rate + pressure_[l]);
-    }
+    const std::vector<double> caused = infections_by_layer(
+        index_.cases(), beta_, [this](int l, int c) { return count(l, c); }, random);
+    draw_layer_rates(beta_, priors_.beta, mean_period(period_), caused,
+                     pressure_, random);
     recompute_hazards();
 }
 
@@ -273,20 +231,7 @@ void GroupedSirSampler::move_case(int c, RandomSource &random)
     accepted_++;
 }
 
-double GroupedSirSampler::log_posterior(
-    const GroupedTerms &terms, const std::vector<double> &beta,
-    const PeriodDistribution &period, const std::vector<double> &periods) const
-{
-    const double mean = mean_period(period);
-    double value = grouped_infection_loglik(terms, beta) +
-                   period.log_density_sum(periods) +
-                   priors_.rate.log_density(period.family, period.shape,
-                                            period.rate);
-    for (int l = 0; l < layers(); l++) {
-        value += priors_.beta[l].log_density(beta[l], mean);
-    }
-    return value;
-}
+
 
 /* The map (d, theta, beta) -> (s d, theta / s^k, beta / s), k the power
  * of the period the rate multiplies (the shape for Weibull periods, else
@@ -307,23 +252,20 @@ void GroupedSirSampler::scale_move(RandomSource &random)
     GroupedTerms current = grouped_terms_from_scratch(
         index_.infection_times(), index_.removal_times(),
         index_.population(), layers_);
-    const double k =
-        period_.family == PeriodFamily::weibull ? period_.shape : 1.0;
-    PeriodDistribution moved_period = period_;
-    moved_period.rate = period_.rate / std::pow(s, k);
-    std::vector<double> moved_beta(beta_);
-    for (double &b : moved_beta) b /= s;
+    ScaledRates scaled = scaled_rates(period_, beta_, n, e);
     const double log_ratio =
-        log_posterior(proposal, moved_beta, moved_period, moved_d) -
-        log_posterior(current, beta_, period_, d) +
-        (n - k - layers()) * e;
+        layered_log_posterior(proposal, scaled.beta, scaled.period, moved_d,
+                              priors_.beta, priors_.rate) -
+        layered_log_posterior(current, beta_, period_, d, priors_.beta,
+                              priors_.rate) +
+        scaled.log_jacobian;
     if (!(log_ratio >= 0 || std::log(random.uniform()) < log_ratio)) return;
     index_.adopt(index_.candidate(moved));
     adopt_counts(proposal);
     pressure_ = std::move(proposal.pressure);
     pressure_[0] = index_.terms().pressure;
-    beta_ = std::move(moved_beta);
-    period_ = moved_period;
+    beta_ = std::move(scaled.beta);
+    period_ = scaled.period;
     recompute_hazards();
     scale_accepted_++;
 }

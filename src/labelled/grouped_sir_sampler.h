@@ -81,12 +81,6 @@ private:
      * the log scale): it moves along the ridge of the mean period and the
      * rates that single-case moves cross slowly. */
     void scale_move(RandomSource &random);
-    /* The log posterior at these periods' times and these parameters, up
-     * to a constant. */
-    double log_posterior(const GroupedTerms &terms,
-                         const std::vector<double> &beta,
-                         const PeriodDistribution &period,
-                         const std::vector<double> &periods) const;
     void move_case(int c, RandomSource &random);
     void refresh();
     void adopt_counts(const GroupedTerms &terms);

@@ -1,48 +1,8 @@
-# The layered SEIR model: its likelihood against a plain-R event sweep,
+# The layered SEIR model: its likelihood against a plain-R event sweep
+# (helper-groups.R),
 # the running terms against a fresh evaluation, and its results. Its
 # posterior on a three-case outbreak is in test-groups.R, beside the SIR
 # one it shares a grid with.
-
-# As sweep_loglik() in test-groups.R, with each case infectious from its
-# onset and exponential latent periods.
-sweep_loglik_seir <- function(inf, onset, rem, groups, beta, rate,
-                              latent_rate) {
-  n <- length(rem)
-  N <- nrow(groups)
-  infected <- c(inf, rep(Inf, N - n))
-  infectious <- c(onset, rep(Inf, N - n))
-  removed <- c(rem, rep(Inf, N - n))
-  hazard_on <- function(i, t) {
-    on <- infectious < t & removed >= t
-    h <- beta[1] * sum(on)
-    for (l in seq_len(ncol(groups))) {
-      h <- h + beta[l + 1] * sum(on & groups[, l] == groups[i, l])
-    }
-    h
-  }
-  times <- sort(unique(c(inf, onset, rem)))
-  integrated <- 0
-  for (m in seq_len(length(times) - 1)) {
-    mid <- (times[m] + times[m + 1]) / 2
-    for (i in which(infected > mid)) {
-      integrated <- integrated + hazard_on(i, mid) * (times[m + 1] - times[m])
-    }
-  }
-  hazards <- vapply(seq_len(n), function(j) hazard_on(j, inf[j]), 0)
-  if (sum(hazards == 0) != 1) return(-Inf)
-  sum(log(hazards[hazards > 0])) - integrated +
-    sum(dexp(onset - inf, latent_rate, log = TRUE)) +
-    sum(dexp(rem - onset, rate, log = TRUE))
-}
-
-seir_layers <- function(groups, n) {
-  lapply(groups, function(g) {
-    f <- factor(g)
-    codes <- as.integer(f)
-    list(case = codes[seq_len(n)] - 1L,
-         neverInfected = as.double(tabulate(codes[-seq_len(n)], nlevels(f))))
-  })
-}
 
 test_that("the layered SEIR log-likelihood is the event sweep's", {
   set.seed(12)
@@ -55,11 +15,12 @@ test_that("the layered SEIR log-likelihood is the event sweep's", {
     }))
     beta <- rexp(h$layers + 1, 5)
     got <- contagium:::grouped_seir_terms(inf, onset, rem, h$N,
-                                          seir_layers(groups, h$n), beta,
+                                          native_layers(groups, h$n), beta,
                                           0.5, 1, 0L, c(0, 1, 1, 1))
     expect_equal(got$log_likelihood,
-                 sweep_loglik_seir(inf, onset, rem, as.matrix(groups), beta,
-                                   0.5, 1), tolerance = 1e-10)
+                 sweep_loglik(inf, rem, as.matrix(groups), beta, 0.5,
+                              onset = onset, latent_rate = 1),
+                 tolerance = 1e-10)
   }
 })
 
@@ -93,7 +54,7 @@ test_that("the layered SEIR running terms stay those of a fresh evaluation", {
                 if (is.null(s$latent_shape)) 1 else s$latent_shape, 1)
     again <- contagium:::grouped_seir_terms(
       s$infection_times, s$latency_times, epi$removal_times, 30,
-      seir_layers(groups, n),
+      native_layers(groups, n),
       c(s$infection_rate, s$infection_rate_house, s$infection_rate_class),
       rate, shape, period, latent)
     expect_equal(unname(fit$log_likelihood[length(fit$log_likelihood)]),

@@ -3,47 +3,6 @@
 # the rates' exact posterior given fixed times, the running terms against
 # a fresh evaluation, and the checks of `groups`.
 
-# The log-likelihood by sweeping the events in time order: between two
-# events every susceptible feels the community's infectives and those of
-# its groups, so the integrated hazard is summed individual by individual.
-# `groups`: one column per layer, one row per individual (cases first);
-# `beta`: community, then each layer.
-sweep_loglik <- function(inf, rem, groups, beta, rate) {
-  n <- length(rem)
-  N <- nrow(groups)
-  infected <- c(inf, rep(Inf, N - n))
-  removed <- c(rem, rep(Inf, N - n))
-  hazard_on <- function(i, t) {
-    infective <- infected < t & removed >= t
-    h <- beta[1] * sum(infective)
-    for (l in seq_len(ncol(groups))) {
-      h <- h + beta[l + 1] * sum(infective & groups[, l] == groups[i, l])
-    }
-    h
-  }
-  times <- sort(unique(c(inf, rem)))
-  integrated <- 0
-  for (m in seq_len(length(times) - 1)) {
-    mid <- (times[m] + times[m + 1]) / 2
-    for (i in which(infected > mid)) {
-      integrated <- integrated + hazard_on(i, mid) * (times[m + 1] - times[m])
-    }
-  }
-  hazards <- vapply(seq_len(n), function(j) hazard_on(j, inf[j]), 0)
-  if (sum(hazards == 0) != 1) return(-Inf)
-  sum(log(hazards[hazards > 0])) - integrated + sum(dexp(rem - inf, rate, log = TRUE))
-}
-
-# The native form of the layers, as the chains take them.
-native_layers <- function(groups, n) {
-  lapply(groups, function(g) {
-    f <- factor(g)
-    codes <- as.integer(f)
-    list(case = codes[seq_len(n)] - 1L,
-         neverInfected = as.double(tabulate(codes[-seq_len(n)], nlevels(f))))
-  })
-}
-
 test_that("the layered log-likelihood is the event sweep's", {
   set.seed(11)
   histories <- list(
@@ -143,43 +102,32 @@ three_case_posterior <- function(priors, top = 7, latent = 0) {
 
 test_that("a three-case outbreak in two houses has the integrated posterior", {
   priors <- list(beta = c(2, 4), house = c(2, 2), removal = c(4, 4))
-  exact <- three_case_posterior(priors)
-  fit <- sir_mcmc(c(0, 1, 2, NA, NA),
-                  groups = data.frame(house = c("A", "A", "B", "A", "B")),
-                  priors = list(infection_rate = priors$beta,
-                                infection_rate_house = priors$house,
-                                removal_rate = priors$removal),
-                  chains = 1, iterations = 150000, burn_in = 1000, seed = 3,
-                  keep_times = TRUE)
-  draws <- as.matrix(fit$chains)
-  index_three <- as.numeric(apply(fit$infection_draws, 1, which.min) == 3)
-  values <- cbind(draws[, c("beta", "beta_house", "gamma")],
-                  index_three = index_three)
-  for (name in names(exact)) {
-    x <- values[, name]
-    se <- sd(x) / sqrt(posterior::ess_mean(x))
-    expect_lt(abs(mean(x) - exact[[name]]), 4 * se + 0.002 * exact[[name]])
-  }
-})
-
-test_that("the same outbreak with a fixed latent period has its posterior", {
-  priors <- list(beta = c(2, 4), house = c(2, 2), removal = c(4, 4))
-  exact <- three_case_posterior(priors, latent = 0.5)
-  fit <- seir_mcmc(c(0, 1, 2, NA, NA), latent = latent_fixed(0.5),
-                   groups = data.frame(house = c("A", "A", "B", "A", "B")),
-                   priors = list(infection_rate = priors$beta,
-                                 infection_rate_house = priors$house,
-                                 removal_rate = priors$removal),
-                   chains = 1, iterations = 150000, burn_in = 1000, seed = 3,
-                   keep_times = TRUE)
-  draws <- as.matrix(fit$chains)
-  index_three <- as.numeric(apply(fit$infection_draws, 1, which.min) == 3)
-  values <- cbind(draws[, c("beta", "beta_house", "gamma")],
-                  index_three = index_three)
-  for (name in names(exact)) {
-    x <- values[, name]
-    se <- sd(x) / sqrt(posterior::ess_mean(x))
-    expect_lt(abs(mean(x) - exact[[name]]), 4 * se + 0.002 * exact[[name]])
+  # The SIR model, and the SEIR model with a latent period of half a day.
+  fitters <- list(
+    SIR = list(latent = 0, fit = function(...) sir_mcmc(...)),
+    SEIR = list(latent = 0.5, fit = function(...) {
+      seir_mcmc(..., latent = latent_fixed(0.5))
+    }))
+  for (model in names(fitters)) {
+    exact <- three_case_posterior(priors, latent = fitters[[model]]$latent)
+    fit <- fitters[[model]]$fit(
+      c(0, 1, 2, NA, NA),
+      groups = data.frame(house = c("A", "A", "B", "A", "B")),
+      priors = list(infection_rate = priors$beta,
+                    infection_rate_house = priors$house,
+                    removal_rate = priors$removal),
+      chains = 1, iterations = 150000, burn_in = 1000, seed = 3,
+      keep_times = TRUE)
+    draws <- as.matrix(fit$chains)
+    index_three <- as.numeric(apply(fit$infection_draws, 1, which.min) == 3)
+    values <- cbind(draws[, c("beta", "beta_house", "gamma")],
+                    index_three = index_three)
+    for (name in names(exact)) {
+      x <- values[, name]
+      se <- sd(x) / sqrt(posterior::ess_mean(x))
+      expect_lt(abs(mean(x) - exact[[name]]), 4 * se + 0.002 * exact[[name]],
+                label = paste(model, name))
+    }
   }
 })
 
