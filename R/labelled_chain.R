@@ -114,7 +114,9 @@ run_labelled_chain <- function(chain, run, keep_times, progress,
   final <- state$times
   names(final) <- paste0(kinds, "Times")
   parameters <- setdiff(names(state$values), "logLikelihood")
-  native$finalState <- c(final, as.list(state$values[parameters]))
+  # The tuned steps go with the state, so that a continuation keeps them.
+  native$finalState <- c(final, as.list(state$values[parameters]),
+                         list(steps = state$steps))
   native$recorded <- colnames(values)
   native$stream <- stream
   native

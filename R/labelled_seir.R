@@ -57,6 +57,7 @@ labelled_seir_mcmc <- function(model) {
                                     priorKinds = priors$kinds),
                   options = list(moveFraction = model$move_fraction,
                                  infectorMoves = infector_moves_option(),
+                                 adaptUntil = as.double(run$burn_in),
                                  resume = 0))
     if (!is.null(windows)) {
       setup$model_list$onsetWindows <- native_windows(windows$onset, origin)

@@ -244,6 +244,7 @@ labelled_sir_fit <- function(model) {
                   options = list(moveFraction = move_fraction,
                                  updateTimes = update_infection_times,
                                  infectorMoves = infector_moves_option(),
+                                 adaptUntil = as.double(run$burn_in),
                                  resume = 0))
     setup$model_list$windows <- native_bounds
     setup$model_list$removalWindows <- native_removals

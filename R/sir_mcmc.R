@@ -46,7 +46,10 @@
 #' size. Both target the same posterior.
 #' Runs start from a random possible history unless `init$infection_times`
 #' gives one. `iterations`, `burn_in` and `thin` count sweeps and default
-#' to 11000, 1000 and 1.
+#' to 11000, 1000 and 1. The steps of the joint scale and shape moves are
+#' tuned during burn-in (towards 44% and 30% of the tries accepted,
+#' starting shorter in outbreaks of more than 200 cases) and then held, so
+#' the kept sweeps are a Markov chain; `update()` continues with them.
 #'
 #' `engine = "ordered"` runs the samplers described below, infection times
 #' kept in the order of the removals; their run lengths default to 100000,

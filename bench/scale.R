@@ -7,7 +7,10 @@
 #      estimated; the growth exponent of the sweep time from 1,000 to
 #      100,000 cases (1 is linear);
 #   2. effective samples of beta per sweep at 1,000 and 10,000 cases
-#      (exponential SIR), and their ratio.
+#      after 1,000 sweeps of burn-in (which tune the steps of the
+#      whole-history moves), for the same three models, and their ratio.
+# The sweeps of part 1 are kept sweeps after a short burn-in (30 to 100
+# sweeps), so that their steps are the tuned ones.
 # Population 1.3 times the cases, R0 2, mean periods 1.
 # Run with: R_LIBS=<library> Rscript bench/scale.R [sizes]
 #   e.g. Rscript bench/scale.R 1000,10000 (without the 100,000-case runs)
@@ -64,10 +67,11 @@ history_of <- function(size, latent) {
   h
 }
 
-# Seconds per sweep: a run of k + 1 sweeps less a run of one, so that what
-# a run costs besides its sweeps (checks, start, result) drops out.
-sweep_seconds <- function(run, k) {
-  (elapsed(run(k + 1)) - elapsed(run(1))) / k
+# Seconds per kept sweep: a run of b burn-in and k kept sweeps less a run
+# of b and one, so that what a run costs besides its kept sweeps (checks,
+# start, result, the burn-in that tunes the steps) drops out.
+sweep_seconds <- function(run, k, b) {
+  (elapsed(run(b + k + 1, b)) - elapsed(run(b + 1, b))) / k
 }
 
 fitters <- list(
@@ -118,10 +122,11 @@ for (size in sizes) {
   for (model in names(fitters)) {
     h <- if (model == "seir_estimated") histories$seir else histories$sir
     k <- max(5, round(4e5 / size))
-    sweep <- sweep_seconds(function(j) fitters[[model]](h, j), k)
+    b <- max(30, round(1e5 / size))
+    sweep <- sweep_seconds(function(j, b) fitters[[model]](h, j, j, b), k, b)
     evaluation <- evaluation_seconds(model, h)
     rows[[length(rows) + 1]] <- data.frame(
-      model = model, cases = length(h$removal), sweeps = k,
+      model = model, cases = length(h$removal), burn_in = b, sweeps = k,
       seconds_per_1000_sweeps = 1000 * sweep,
       evaluation_ms = 1000 * evaluation,
       evaluations_per_sweep = sweep / evaluation)
@@ -142,22 +147,26 @@ if (length(sizes) > 1) {
 }
 cat("required: exponent <= 1.15; at 100,000 cases <= 6 evaluations per sweep (SIR), <= 10 (SEIR)\n\n")
 
-cat("2. Effective samples of beta per sweep, exponential SIR\n")
+cat("2. Effective samples of beta per sweep after 1000 sweeps of burn-in\n")
 mixing <- list()
-for (size in intersect(sizes, c(1000, 10000))) {
-  h <- history_of(size, 0)
-  kept <- 4000
-  fit <- fitters$sir_exponential(h, kept, iterations = kept + 1000,
-                                 burn_in = 1000)
-  ess <- unname(coda::effectiveSize(fit$chains[, "beta"]))
-  mixing[[length(mixing) + 1]] <- data.frame(
-    cases = length(h$removal), sweeps = kept, ess_beta = ess,
-    ess_per_sweep = ess / kept)
+for (model in names(fitters)) {
+  for (size in intersect(sizes, c(1000, 10000))) {
+    h <- history_of(size, if (model == "seir_estimated") 1 else 0)
+    kept <- 4000
+    fit <- fitters[[model]](h, kept, iterations = kept + 1000, burn_in = 1000)
+    ess <- unname(coda::effectiveSize(fit$chains[, "beta"]))
+    mixing[[length(mixing) + 1]] <- data.frame(
+      model = model, cases = length(h$removal), sweeps = kept,
+      ess_beta = ess, ess_per_sweep = ess / kept)
+  }
 }
 mixing <- do.call(rbind, mixing)
 print(mixing, digits = 3, row.names = FALSE)
-if (nrow(mixing) == 2) {
-  cat(sprintf("ratio of ESS per sweep, %d cases / %d cases: %.2f (required >= 0.5)\n",
-              mixing$cases[2], mixing$cases[1],
-              mixing$ess_per_sweep[2] / mixing$ess_per_sweep[1]))
+for (model in names(fitters)) {
+  m <- mixing[mixing$model == model, ]
+  if (nrow(m) == 2) {
+    cat(sprintf("%s: ratio of ESS per sweep, %d cases / %d cases: %.2f (required >= 0.5)\n",
+                model, m$cases[2], m$cases[1],
+                m$ess_per_sweep[2] / m$ess_per_sweep[1]))
+  }
 }

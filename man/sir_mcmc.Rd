@@ -278,7 +278,10 @@ the infectors are summed out. \code{options(contagium.infector_moves = TRUE)}
 size. Both target the same posterior.
 Runs start from a random possible history unless \code{init$infection_times}
 gives one. \code{iterations}, \code{burn_in} and \code{thin} count sweeps and default
-to 11000, 1000 and 1.
+to 11000, 1000 and 1. The steps of the joint scale and shape moves are
+tuned during burn-in (towards 44\% and 30\% of the tries accepted,
+starting shorter in outbreaks of more than 200 cases) and then held, so
+the kept sweeps are a Markov chain; \code{update()} continues with them.
 
 \code{engine = "ordered"} runs the samplers described below, infection times
 kept in the order of the removals; their run lengths default to 100000,

@@ -129,6 +129,40 @@ inline std::int64_t checked_resume(SEXP options)
     return (std::int64_t) done;
 }
 
+/* Iterations during which the steps of the whole-history moves are tuned:
+ * options$adaptUntil, 0 when absent. */
+inline std::int64_t checked_adapt_until(SEXP options)
+{
+    SEXP value = getListElement(options, "adaptUntil");
+    if (Rf_isNull(value)) return 0;
+    check_real_vector(value, "adaptUntil", 1);
+    const double until = REAL(value)[0];
+    if (!(until >= 0 && until < 9e15)) {
+        Rf_error("'adaptUntil' must be a number of iterations, at least 0");
+    }
+    return (std::int64_t) until;
+}
+
+/* The tuned steps a continued chain starts from, state$steps: `count`
+ * finite numbers, or R_NilValue when absent (see tuned_steps). */
+inline SEXP checked_steps(SEXP state, R_xlen_t count)
+{
+    SEXP value = getListElement(state, "steps");
+    if (Rf_isNull(value)) return value;
+    check_real_vector(value, "steps", count);
+    for (R_xlen_t k = 0; k < count; k++) {
+        if (!R_FINITE(REAL(value)[k])) Rf_error("'steps' must be finite");
+    }
+    return value;
+}
+
+/* The checked steps as values, inside the scope that builds the chain. */
+inline std::vector<double> tuned_steps(SEXP checked)
+{
+    if (Rf_isNull(checked)) return {};
+    return std::vector<double>(REAL(checked), REAL(checked) + XLENGTH(checked));
+}
+
 /* The share of the cases whose times each iteration moves. */
 inline double checked_move_fraction(SEXP options)
 {

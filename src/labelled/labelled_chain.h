@@ -50,6 +50,8 @@ public:
     /* Moves proposed and accepted, by kind. */
     virtual std::vector<double> proposals() const = 0;
     virtual std::vector<double> accepted() const = 0;
+    /* The tuned steps of the whole-history moves (their log factors). */
+    virtual std::vector<double> steps() const = 0;
 };
 
 /* What a chain of a Sampler records, and how to read it from the
@@ -66,6 +68,17 @@ struct ChainRecord {
     std::vector<double> (*proposals)(const Sampler &sampler);
     std::vector<double> (*accepted)(const Sampler &sampler);
 };
+
+/* A sampler's tuned steps, or none for a sampler without them. */
+template <class Sampler>
+auto tuned_steps_of(const Sampler &sampler, int)
+    -> decltype(sampler.steps()) {
+    return sampler.steps();
+}
+template <class Sampler>
+std::vector<double> tuned_steps_of(const Sampler &, long) {
+    return {};
+}
 
 /* A LabelledChain over a sampler and what it records. */
 template <class Sampler>
@@ -138,6 +151,9 @@ public:
     }
     std::vector<double> accepted() const override {
         return record_.accepted(sampler_);
+    }
+    std::vector<double> steps() const override {
+        return tuned_steps_of(sampler_, 0);
     }
 
 private:

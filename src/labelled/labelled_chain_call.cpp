@@ -19,7 +19,8 @@
  * labelledChainState(chain)
  *   Returns list(values (named), times and meanTimes (named lists, one
  *   vector per kind of time: the current times and their means over the
- *   kept draws), proposals, accepted (counts by kind of move)).
+ *   kept draws), proposals, accepted (counts by kind of move), steps (the
+ *   log factors of the tuned steps, which a continuation passes back)).
  *
  * labelledInterrupt()
  *   Raises a pending user interrupt as R's own interrupt (a condition of
@@ -198,8 +199,8 @@ extern "C" SEXP labelledChainState(SEXP chain_pointer)
 {
     const LabelledChain &chain = held_chain(chain_pointer, "chain");
     const char *names[] = {"values", "times", "meanTimes", "proposals",
-                           "accepted"};
-    SEXP result = PROTECT(named_list(names, 5));
+                           "accepted", "steps"};
+    SEXP result = PROTECT(named_list(names, 6));
     SEXP values = real_vector(chain.values());
     SET_VECTOR_ELT(result, 0, values);
     Rf_setAttrib(values, R_NamesSymbol, names_of(chain.value_names()));
@@ -207,6 +208,7 @@ extern "C" SEXP labelledChainState(SEXP chain_pointer)
     SET_VECTOR_ELT(result, 2, times_list(chain, &LabelledChain::mean_times));
     SET_VECTOR_ELT(result, 3, real_vector(chain.proposals()));
     SET_VECTOR_ELT(result, 4, real_vector(chain.accepted()));
+    SET_VECTOR_ELT(result, 5, real_vector(chain.steps()));
     UNPROTECT(1);
     return result;
 }

@@ -17,9 +17,13 @@
  *                    infections, see windows_call.h; removalWindows
  *                    likewise, the windows of removals known only to them)
  *   state       list(infectionTimes, onsetTimes = double[n], beta,
- *                    latentRate, latentShape, rate, shape): a possible
- *                    history and the parameters to start from
- *   options     list(moveFraction = double, infectorMoves = logical (NA or
+ *                    latentRate, latentShape, rate, shape, and optionally
+ *                    steps = double[5], the tuned steps' log factors of a
+ *                    run it continues): a possible history and the
+ *                    parameters to start from
+ *   options     list(moveFraction = double, adaptUntil = optional
+ *                    double (iterations whose whole-history steps are
+ *                    tuned, the burn-in), infectorMoves = logical (NA or
  *                    absent: from INFECTOR_MOVES_FROM cases), resume =
  *                    double: iterations the chain has already done, when
  *                    it continues an earlier run)
@@ -81,6 +85,8 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     }
     const double move_fraction = checked_move_fraction(options);
     const std::int64_t resume = checked_resume(options);
+    const std::int64_t adapt_until = checked_adapt_until(options);
+    SEXP steps = checked_steps(state, 5);
     /* NA (or absent) chooses by the size of the outbreak */
     SEXP infector_option = getListElement(options, "infectorMoves");
     int infector_moves = Rf_isNull(infector_option)
@@ -116,12 +122,14 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
             infections, onsets, removal_times, REAL(population)[0], beta,
             latent, period, seir_priors,
             SeirMoveOptions{estimated != 0, move_fraction,
-                            infector_moves != 0},
+                            infector_moves != 0,
+                            adapt_until},
             windows_of(model, "onsetWindows", n),
             windows_of(model, "infectionWindows", n),
             windows_of(model, "removalWindows", n)),
             seir_chain_record());
         chain->sampler().resume_after(resume);
+        if (!Rf_isNull(steps)) chain->sampler().set_steps(tuned_steps(steps));
         return chain;
     });
 }

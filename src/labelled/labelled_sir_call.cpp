@@ -13,9 +13,13 @@
  *                    double[n]: the infection times' windows, see
  *                    windows_call.h; removalWindows likewise, the
  *                    windows of removals known only to them)
- *   state       list(infectionTimes = double[n], beta, rate, shape): a
- *               possible history and the parameters to start from
- *   options     list(moveFraction = double, updateTimes = logical,
+ *   state       list(infectionTimes = double[n], beta, rate, shape, and
+ *               optionally steps = double[2], the tuned steps' log
+ *               factors of a run it continues): a possible history and
+ *               the parameters to start from
+ *   options     list(moveFraction = double, adaptUntil = optional
+ *                    double (iterations whose whole-history steps are
+ *                    tuned, the burn-in), updateTimes = logical,
  *                    resume = double: iterations the chain has already
  *                    done, when it continues an earlier run)
  * Returns an external pointer that owns the chain until R collects it.
@@ -61,6 +65,8 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
     const std::int64_t resume = checked_resume(options);
     check_windows(model, "windows", n);
     check_windows(model, "removalWindows", n);
+    const std::int64_t adapt_until = checked_adapt_until(options);
+    SEXP steps = checked_steps(state, 2);
     /* NA (or absent) chooses by the size of the outbreak */
     SEXP infector_option = getListElement(options, "infectorMoves");
     int infector_moves = Rf_isNull(infector_option)
@@ -85,11 +91,13 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
             infection_times, removal_times, REAL(population)[0], beta,
             period, sir_priors,
             SirMoveOptions{move_fraction, update_times != 0,
-                           infector_moves != 0},
+                           infector_moves != 0,
+                           adapt_until},
             windows_of(model, "windows", n),
             windows_of(model, "removalWindows", n)),
             sir_chain_record());
         chain->sampler().resume_after(resume);
+        if (!Rf_isNull(steps)) chain->sampler().set_steps(tuned_steps(steps));
         return chain;
     });
 }

@@ -39,6 +39,9 @@ public:
                     PeriodDistribution &period, RandomSource &random,
                     const CaseWindows &windows) const;
 
+    /* The step of log s (tuned during burn-in, step_adapter.h). */
+    void set_step(double step) { step_ = step; }
+
 private:
     BetaPrior beta_prior_;
     RatePrior rate_prior_;

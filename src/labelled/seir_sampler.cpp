@@ -30,6 +30,11 @@ const int FIXED_SCALE_TRIES = 4;
  * accepted about a third of the time; on a 200-case outbreak four give
  * about twice the effective samples per second of one. */
 const int TRADE_TRIES = 4;
+/* The acceptance rate the tuned factors aim at, for steps drawn from the
+ * lists above; the factors stay at most 1, the lists holding long steps
+ * for the flat ridges of small outbreaks. */
+const double STEP_TARGET = 0.25;
+const int STEP_KINDS = 5;
 }
 
 SeirSampler::SeirSampler(const std::vector<double> &infections,
@@ -50,6 +55,8 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
       trades_(options.latent_estimated &&
               latent.family == LatentFamily::exponential &&
               period.family == PeriodFamily::exponential),
+      steps_(STEP_KINDS, StepAdapter(static_cast<int>(infections.size()),
+                                     STEP_TARGET, 1.0)),
       index_choice_(removals),
       ridge_move_(priors.beta, priors.rate, RIDGE_STEP),
       onset_windows_(std::move(onset_windows)),
@@ -85,6 +92,26 @@ SeirSampler::SeirSampler(const std::vector<double> &infections,
     if (!within_windows(infections, onsets)) {
         throw std::invalid_argument(
             "the starting history leaves a time outside its window");
+    }
+}
+
+std::vector<double> SeirSampler::steps() const
+{
+    std::vector<double> out;
+    for (const StepAdapter &tuned : steps_) out.push_back(tuned.log_factor());
+    return out;
+}
+
+void SeirSampler::set_steps(const std::vector<double> &steps)
+{
+    if (steps.size() != steps_.size()) {
+        throw std::invalid_argument("'steps' must be five finite numbers");
+    }
+    for (std::size_t k = 0; k < steps.size(); k++) {
+        if (!std::isfinite(steps[k])) {
+            throw std::invalid_argument("'steps' must be five finite numbers");
+        }
+        steps_[k].set_log_factor(steps[k]);
     }
 }
 
@@ -277,7 +304,7 @@ void SeirSampler::move_removals(RandomSource &random)
     }
 }
 
-void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
+bool SeirSampler::scale_move(ScaledPeriods kind, double sigma,
                              RandomSource &random)
 {
     const int k = static_cast<int>(kind);
@@ -318,7 +345,7 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
         if (kind == ScaledPeriods::windows) continue;
         if (!(new_infections[c] < new_onsets[c] &&
               new_onsets[c] < removals[c])) {
-            return;
+            return false;
         }
     }
     if (kind == ScaledPeriods::windows) {
@@ -328,15 +355,15 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             new_infections[c] =
                 i < 0 ? new_onsets[c] - (onsets[c] - infections[c])
                       : removals[i] - s * (removals[i] - infections[c]);
-            if (!(new_infections[c] < new_onsets[c])) return;
+            if (!(new_infections[c] < new_onsets[c])) return false;
             /* An infector whose onset is held may no longer be infectious
              * at the scaled infection; the move back could not choose it. */
             if (held && i >= 0 && !(new_onsets[i] < new_infections[c])) {
-                return;
+                return false;
             }
         }
     }
-    if (!within_windows(new_infections, new_onsets)) return;
+    if (!within_windows(new_infections, new_onsets)) return false;
     /* The Jacobian of the map of the times: each scaled onset or
      * infection time contributes s. */
     double log_jacobian = (n - held) * std::log(s);
@@ -365,7 +392,7 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
     const SeirEventIndex::Candidate candidate =
         index_.candidate(new_infections, new_onsets);
     const SeirTerms &terms = candidate.terms;
-    if (!terms.feasible()) return;
+    if (!terms.feasible()) return false;
     /* For the window move the ratio of the counts cancels against the
      * chances of choosing the same infectors again, 1 / c_j either way. */
     const double counts =
@@ -394,9 +421,10 @@ void SeirSampler::scale_move(ScaledPeriods kind, double sigma,
             period.log_density(removals[c] - new_onsets[c]) -
             period_.log_density(removals[c] - onsets[c]);
     }
-    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
+    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return false;
     adopt(candidate, beta, latent, period);
     accepted_[2 + k]++;
+    return true;
 }
 
 double SeirSampler::follow_pressure(const SeirTerms &proposed,
@@ -436,7 +464,7 @@ void SeirSampler::adopt(const SeirEventIndex::Candidate &candidate,
     period_ = period;
 }
 
-void SeirSampler::trade_move(double sigma, RandomSource &random)
+bool SeirSampler::trade_move(double sigma, RandomSource &random)
 {
     proposals_[6]++;
     const int n = index_.cases();
@@ -450,7 +478,7 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
     const double new_gamma = (1 + std::exp(logit)) / mean;
     if (!(new_delta > 0 && new_gamma > 0 && std::isfinite(new_delta) &&
           std::isfinite(new_gamma))) {
-        return;
+        return false;
     }
     const std::vector<double> &infections = index_.infection_times();
     const std::vector<double> &onsets = index_.onset_times();
@@ -478,16 +506,16 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
             split_quantile(l, t, delta - gamma), t, new_delta - new_gamma);
         new_onsets[c] = infections[c] + new_l;
         if (!(infections[c] < new_onsets[c] && new_onsets[c] < removals[c])) {
-            return;
+            return false;
         }
         log_ratio += log_hypoexponential(t, new_delta, new_gamma) -
                      log_hypoexponential(t, delta, gamma);
     }
-    if (!onset_windows_.hold(new_onsets)) return;
+    if (!onset_windows_.hold(new_onsets)) return false;
     const SeirEventIndex::Candidate candidate =
         index_.candidate(infections, new_onsets);
     const SeirTerms &terms = candidate.terms;
-    if (!terms.feasible()) return;
+    if (!terms.feasible()) return false;
     log_ratio = log_ratio + terms.sum_log_counts - index_.terms().sum_log_counts;
     LatentDistribution latent = latent_;
     PeriodDistribution period = period_;
@@ -502,9 +530,10 @@ void SeirSampler::trade_move(double sigma, RandomSource &random)
                 priors_.rate.log_density(PeriodFamily::exponential, 1,
                                          new_gamma) -
                 priors_.rate.log_density(PeriodFamily::exponential, 1, gamma);
-    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return;
+    if (!(log_ratio == log_ratio) || !accept(log_ratio, random)) return false;
     adopt(candidate, beta, latent, period);
     accepted_[6]++;
+    return true;
 }
 
 void SeirSampler::index_case_move(RandomSource &random)
@@ -673,17 +702,26 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
     /* One try of each scale move (and TRADE_TRIES trade moves), with a
      * step drawn from SCALE_STEPS. */
     auto step = [&random]() { return SCALE_STEPS[random.index(4)]; };
+    auto scale = [&](ScaledPeriods kind, double sigma) {
+        StepAdapter &tuned = steps_[static_cast<int>(kind)];
+        const bool accepted = scale_move(kind, tuned.factor() * sigma, random);
+        if (adapting()) tuned.update(accepted);
+    };
     if (latent_.family != LatentFamily::fixed) {
-        scale_move(ScaledPeriods::latent, step(), random);
-        scale_move(ScaledPeriods::split, step(), random);
-        scale_move(ScaledPeriods::windows, step(), random);
+        scale(ScaledPeriods::latent, step());
+        scale(ScaledPeriods::split, step());
+        scale(ScaledPeriods::windows, step());
         if (trades_) {
-            for (int t = 0; t < TRADE_TRIES; t++) trade_move(step(), random);
+            StepAdapter &tuned = steps_[STEP_KINDS - 1];
+            for (int t = 0; t < TRADE_TRIES; t++) {
+                const bool accepted = trade_move(tuned.factor() * step(), random);
+                if (adapting()) tuned.update(accepted);
+            }
         }
     } else {
         for (int t = 0; t < FIXED_SCALE_TRIES; t++) {
-            scale_move(ScaledPeriods::infectious,
-                       FIXED_SCALE_STEPS[random.index(4)], random);
+            scale(ScaledPeriods::infectious,
+                  FIXED_SCALE_STEPS[random.index(4)]);
         }
     }
     update_latent(random, shape_step);

@@ -30,7 +30,8 @@
  * (R0 stays). Scale moves cross it: one try each of latent, split and
  * windows per iteration (of infectious alone when the latent period is
  * fixed; then four tries with smaller steps), with s = exp(sigma Z), Z
- * standard normal and sigma drawn from a few step sizes:
+ * standard normal and sigma drawn from a few step sizes, times a factor
+ * of each kind tuned during burn-in (step_adapter.h):
  *   latent:     L' = s L with every onset kept (I' = M - L');
  *   infectious: D' = s D with every latent period kept (M' = R - D',
  *               I' = M' - L);
@@ -111,6 +112,7 @@
 #include "seir_event_index.h"
 #include "shape_density.h"
 #include "shape_step.h"
+#include "step_adapter.h"
 
 namespace contagium {
 namespace labelled {
@@ -132,6 +134,9 @@ struct SeirMoveOptions {
      * (seir_infector_moves.h): O(log n) a move however far the times
      * move, instead of time in proportion to the events passed. */
     bool infector_moves = false;
+    /* Iterations (the burn-in) during which the steps of the scale and
+     * trade moves are tuned (step_adapter.h); fixed from then on. */
+    std::int64_t adapt_until = 0;
 };
 
 class SeirSampler {
@@ -163,6 +168,12 @@ public:
      * index-case moves [7] and ridge moves [8] proposed and accepted. */
     std::int64_t proposals(int kind) const { return proposals_[kind]; }
     std::int64_t accepted(int kind) const { return accepted_[kind]; }
+    /* The log factors of the tuned steps of the latent, windows, split and
+     * infectious scale moves and of the trade move: part of the chain's
+     * state, and set from it when a run continues. */
+    std::vector<double> steps() const;
+    /* Throws std::invalid_argument unless five finite values. */
+    void set_steps(const std::vector<double> &steps);
 
 private:
     void update_beta(RandomSource &random);
@@ -175,8 +186,10 @@ private:
     void move_removals(RandomSource &random);
     enum class ScaledPeriods { latent = 0, windows = 1, split = 2,
                                infectious = 3 };
-    void scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
-    void trade_move(double sigma, RandomSource &random);
+    /* Each returns whether the move was accepted. */
+    bool scale_move(ScaledPeriods kind, double sigma, RandomSource &random);
+    bool trade_move(double sigma, RandomSource &random);
+    bool adapting() const { return iterations_ < options_.adapt_until; }
     /* See index_case_move.h; beta integrated out. */
     void index_case_move(RandomSource &random);
     void ridge_moves(RandomSource &random);
@@ -228,6 +241,8 @@ private:
      * rates estimated. */
     bool trades_;
     std::int64_t iterations_ = 0;
+    /* One per kind of ScaledPeriods, then the trade move's. */
+    std::vector<StepAdapter> steps_;
     IndexCaseChoice index_choice_;
     RidgeMove ridge_move_;
     CaseWindows onset_windows_;

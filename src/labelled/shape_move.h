@@ -59,6 +59,8 @@ public:
     bool operator()(SirEventIndex &index, double beta,
                     PeriodDistribution &period, RandomSource &random,
                     const CaseWindows &windows) const;
+    /* The step of log shape (tuned during burn-in, step_adapter.h). */
+    void set_step(double step) { step_ = step; }
 
 private:
     ShapePrior shape_prior_;

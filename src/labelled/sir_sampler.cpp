@@ -17,6 +17,11 @@ const std::int64_t REFRESH_EVERY = 100;
 const ShapeDomain SHAPE_DOMAIN{0.01, 100};
 const double SHAPE_STEP = 0.5;
 const double SCALE_STEP = 0.2;
+/* Acceptance rates the tuned steps aim at: a one-dimensional random walk
+ * mixes best near 0.44; the shape move mixes short and long steps. Their
+ * largest factors. */
+const double SCALE_TARGET = 0.44, SHAPE_TARGET = 0.3;
+const double SCALE_MAX_FACTOR = 4, SHAPE_MAX_FACTOR = 2;
 }
 
 SirSampler::SirSampler(const std::vector<double> &infections,
@@ -36,7 +41,11 @@ SirSampler::SirSampler(const std::vector<double> &infections,
       scale_move_(priors.beta, priors.rate, SCALE_STEP),
       ridge_move_(priors.beta, priors.rate, RIDGE_STEP),
       windows_(std::move(windows)),
-      removal_windows_(std::move(removal_windows))
+      removal_windows_(std::move(removal_windows)),
+      scale_step_(static_cast<int>(infections.size()), SCALE_TARGET,
+                  SCALE_MAX_FACTOR),
+      shape_step_(static_cast<int>(infections.size()), SHAPE_TARGET,
+                  SHAPE_MAX_FACTOR)
 {
     /* The infector moves keep removals of their own. */
     if (!removal_windows_.empty()) options_.infector_moves = false;
@@ -59,6 +68,21 @@ SirSampler::SirSampler(const std::vector<double> &infections,
         throw std::invalid_argument(
             "the starting history leaves an infection outside its window");
     }
+}
+
+std::vector<double> SirSampler::steps() const
+{
+    return {scale_step_.log_factor(), shape_step_.log_factor()};
+}
+
+void SirSampler::set_steps(const std::vector<double> &steps)
+{
+    if (steps.size() != 2 || !std::isfinite(steps[0]) ||
+        !std::isfinite(steps[1])) {
+        throw std::invalid_argument("'steps' must be two finite numbers");
+    }
+    scale_step_.set_log_factor(steps[0]);
+    shape_step_.set_log_factor(steps[1]);
 }
 
 std::vector<double> SirSampler::periods() const
@@ -115,9 +139,12 @@ void SirSampler::update_period(RandomSource &random, ShapeStep &shape_step)
             period_ = before;
         }
     }
-    if (period_.family != PeriodFamily::exponential && options_.update_times &&
-        shape_move_(index_, beta_, period_, random, windows_)) {
-        shape_accepted_++;
+    if (period_.family != PeriodFamily::exponential && options_.update_times) {
+        shape_move_.set_step(SHAPE_STEP * shape_step_.factor());
+        const bool accepted =
+            shape_move_(index_, beta_, period_, random, windows_);
+        if (accepted) shape_accepted_++;
+        if (adapting()) shape_step_.update(accepted);
     }
 }
 
@@ -223,9 +250,12 @@ void SirSampler::move_removals(RandomSource &random)
 void SirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
 {
     update_period(random, shape_step);
-    if (options_.update_times &&
-        scale_move_(index_, beta_, period_, random, windows_)) {
-        scale_accepted_++;
+    if (options_.update_times) {
+        scale_move_.set_step(SCALE_STEP * scale_step_.factor());
+        const bool accepted =
+            scale_move_(index_, beta_, period_, random, windows_);
+        if (accepted) scale_accepted_++;
+        if (adapting()) scale_step_.update(accepted);
     }
     ridge_moves(random);
     follow_mean_period();

@@ -46,6 +46,7 @@
 #include "scale_move.h"
 #include "shape_move.h"
 #include "shape_step.h"
+#include "step_adapter.h"
 #include "sir_event_index.h"
 
 namespace contagium {
@@ -69,6 +70,9 @@ struct SirMoveOptions {
      * infectors are summed out and a move costs time in proportion to
      * the infections it passes. */
     bool infector_moves;
+    /* Iterations (the burn-in) during which the steps of the scale and
+     * shape moves are tuned (step_adapter.h); fixed from then on. */
+    std::int64_t adapt_until = 0;
 };
 
 /* From how many cases the moves with infectors win on effective samples
@@ -100,9 +104,15 @@ public:
     std::int64_t shape_moves_accepted() const { return shape_accepted_; }
     std::int64_t scale_moves_accepted() const { return scale_accepted_; }
     std::int64_t ridge_moves_accepted() const { return ridge_accepted_; }
+    /* The log factors of the tuned steps (scale, shape): part of the
+     * chain's state, and set from it when a run continues. */
+    std::vector<double> steps() const;
+    /* Throws std::invalid_argument unless two finite values. */
+    void set_steps(const std::vector<double> &steps);
 
 private:
     void update_beta(RandomSource &random);
+    bool adapting() const { return iterations_ < options_.adapt_until; }
     /* Beta's prior rate at the current period (a prior on R0). */
     void follow_mean_period();
     void update_period(RandomSource &random, ShapeStep &shape_step);
@@ -124,6 +134,8 @@ private:
     RidgeMove ridge_move_;
     CaseWindows windows_;
     CaseWindows removal_windows_;
+    StepAdapter scale_step_;
+    StepAdapter shape_step_;
     std::int64_t iterations_ = 0;
     std::int64_t proposals_ = 0;
     std::int64_t accepted_ = 0;

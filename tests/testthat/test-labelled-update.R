@@ -51,6 +51,28 @@ test_that("update() gives the draws of one longer run with the same seed", {
   }
 })
 
+test_that("the whole-history moves' steps are tuned during burn-in only and kept in the state", {
+  # The steps after a burn-in of 40 are those the kept chain runs with,
+  # whatever its length, and not the untuned ones (a log factor of 0 for
+  # small outbreaks); a continuation starts from them (the test above).
+  for (model in c("sir_gamma", "seir_fixed", "seir_gamma")) {
+    short <- continued_fit(model, 60, 1)$native$finalState$steps
+    long <- continued_fit(model, 200, 1)$native$finalState$steps
+    expect_identical(short, long, label = model)
+    expect_true(any(short != 0), label = model)
+    expect_true(all(is.finite(short) & short <= log(4)), label = model)
+  }
+  # A state whose steps are not the chain's is refused by name.
+  native <- continued_fit("sir_gamma", 60, 1)$native
+  for (steps in list(c(0, 0, 0), c(0, NaN))) {
+    state <- native$finalState
+    state$steps <- steps
+    expect_error(.Call(contagium:::C_labelledSIRChain, native$setup$removals,
+                       native$setup$population, native$setup$model_list,
+                       state, native$setup$options), "'steps'")
+  }
+})
+
 test_that("a labelled fit's final state is a valid `init`", {
   # `init` refuses names it does not know, so every name must be one of
   # its own; a run that keeps its times where they start shows that the

@@ -1,8 +1,9 @@
 # Simulation-based calibration of the samplers, run by hand (not by CI):
 #
-#   Rscript tools/studies/calibrate.R [engine] [replicates] [cores] [seed offset] [periods] [models] [latents]
+#   Rscript tools/studies/calibrate.R [engine] [replicates] [cores] [seed offset] [periods] [models] [latents] [moves]
 #   e.g. Rscript tools/studies/calibrate.R labelled 200 5
 #        Rscript tools/studies/calibrate.R ordered 200 4 0 exponential,gamma,weibull SEIR
+#        Rscript tools/studies/calibrate.R labelled 200 3 0 exponential,gamma,weibull SEIR all infectors
 #
 # Every study below draws its parameters from the fit's own priors,
 # simulates an outbreak, and redraws the parameters when the outbreak has
@@ -40,7 +41,19 @@ models <- if (length(args) >= 6) strsplit(args[6], ",")[[1]] else
   c("SIR", "SEIR")
 # Optionally only some SEIR latent models, e.g. "estimated,estimated_weak";
 # the tables are then named after them (<engine>_M<replicates>_SEIR_<latents>).
-latents <- if (length(args) >= 7) strsplit(args[7], ",")[[1]] else NULL
+latents <- if (length(args) >= 7 && args[7] != "all") {
+  strsplit(args[7], ",")[[1]]
+}
+# "infectors" runs the labelled moves of the times with each case's
+# infector drawn beside them at every outbreak size (by default they are
+# used from 3000 cases, far above these outbreaks); the outputs' names end
+# in _infectors.
+moves <- if (length(args) >= 8) args[8] else "default"
+if (!moves %in% c("default", "infectors")) {
+  stop("moves must be 'default' or 'infectors', not '", moves, "'")
+}
+if (moves == "infectors") options(contagium.infector_moves = TRUE)
+moves_tag <- if (moves == "infectors") "_infectors"
 
 susceptibles <- 100
 min_cases <- 10
@@ -358,8 +371,8 @@ for (engine in strsplit(engines, ",")[[1]]) {
     results <- results[!failed]
     key <- study_key(study)
     name <- paste0(study$engine, "_M", replicates,
-                   if (seed_offset) paste0("_s", seed_offset), "_",
-                   study_label(study))
+                   if (seed_offset) paste0("_s", seed_offset), moves_tag,
+                   "_", study_label(study))
     ranks[[key]] <- results
     table <- summarise_study(study, results)
     table$failed <- sum(failed)
@@ -379,7 +392,8 @@ for (engine in strsplit(engines, ",")[[1]]) {
                                       if (seed_offset) paste0("_s", seed_offset),
                                       if (identical(models, "SEIR")) "_SEIR",
                                       if (!is.null(latents))
-                                        paste0("_", paste(latents, collapse = "_"))))
+                                        paste0("_", paste(latents, collapse = "_")),
+                                      moves_tag))
   utils::write.csv(table, paste0(prefix, ".csv"), row.names = FALSE)
   saveRDS(ranks, paste0(prefix, "_ranks.rds"))
   md <- c(sprintf("# Calibration of the %s engine", engine), "",
