@@ -23,7 +23,9 @@ void BucketedTimes::build(const std::vector<std::pair<double, int>> &sorted)
     time_.resize(n);
     const int count = std::max(1, (n + BUCKET_SIZE - 1) / BUCKET_SIZE);
     lower_.resize(count - 1);
-    for (int b = 1; b < count; b++) lower_[b - 1] = sorted[b * BUCKET_SIZE].first;
+    for (int b = 1; b < count; b++) {
+        lower_[b - 1] = sorted[b * BUCKET_SIZE].first;
+    }
     buckets_.assign(count, {});
     tree_count_.assign(count + 1, 0);
     tree_sum_.assign(count + 1, 0.0);

@@ -129,6 +129,16 @@ inline std::int64_t checked_resume(SEXP options)
     return (std::int64_t) done;
 }
 
+/* Whether the moves of the times draw each case's infector beside them:
+ * options$infectorMoves, NA or absent choosing by the size of the outbreak
+ * (from `from` cases). */
+inline bool checked_infector_moves(SEXP options, R_xlen_t cases, int from)
+{
+    SEXP option = getListElement(options, "infectorMoves");
+    const int value = Rf_isNull(option) ? NA_LOGICAL : Rf_asLogical(option);
+    return value == NA_LOGICAL ? cases >= from : value != 0;
+}
+
 /* Iterations during which the steps of the whole-history moves are tuned:
  * options$adaptUntil, 0 when absent. */
 inline std::int64_t checked_adapt_until(SEXP options)

@@ -18,8 +18,7 @@ const int A_TRY_COST = 8;
 
 double InfectorMoveEffect::log_choice_ratio() const
 {
-    return (new_choices > 0 ? std::log(static_cast<double>(new_choices)) : 0) -
-           (old_choices > 0 ? std::log(static_cast<double>(old_choices)) : 0);
+    return labelled::log_choice_ratio(new_choices, old_choices);
 }
 
 InfectorMoves::InfectorMoves(const std::vector<double> &removals,
@@ -27,9 +26,7 @@ InfectorMoves::InfectorMoves(const std::vector<double> &removals,
     : removal_(removals), removals_(removals), by_removal_(removals.size()),
       population_(population),
       tree_(std::vector<std::pair<double, int>>()),
-      infector_(removals.size(), -1), first_infectee_(removals.size(), -1),
-      next_infectee_(removals.size(), -1),
-      previous_infectee_(removals.size(), -1), index_case_(-1),
+      links_(static_cast<int>(removals.size())), index_case_(-1),
       pressure_(0)
 {
     std::iota(by_removal_.begin(), by_removal_.end(), 0);
@@ -45,7 +42,7 @@ void InfectorMoves::start(const SirEventIndex &index, RandomSource &random)
     const int n = cases();
     tree_ = RankedTimes(order);
     pressure_ = index.terms().pressure;
-    std::fill(first_infectee_.begin(), first_infectee_.end(), -1);
+    links_.clear();
     /* The infectives as a set with O(1) insertion, removal and uniform
      * choice, through the events in time order; infections at one time
      * all see the infectives strictly before it. */
@@ -65,12 +62,11 @@ void InfectorMoves::start(const SirEventIndex &index, RandomSource &random)
         int q = p;
         for (; q < n && order[q].first == t; q++) {
             const int j = order[q].second;
-            infector_[j] = -1;
             if (p == 0) continue;
             if (infective.empty()) {
                 throw std::logic_error("an infection finds no infective");
             }
-            link(j, infective[random.index(static_cast<int>(
+            links_.link(j, infective[random.index(static_cast<int>(
                         infective.size()))]);
         }
         for (; p < q; p++) {
@@ -93,7 +89,7 @@ InfectorMoveEffect InfectorMoves::evaluate(int c, double t) const
     /* The cheap checks first: the index case and the infectees. */
     bool choose = true;  /* whether c gets an infector at t */
     int exempt = -1;     /* an infectee that may stay before t */
-    if (infector_[c] >= 0) {
+    if (links_.infector(c) >= 0) {
         const double first = tree_.time_of(index_case_);
         if (t < first) {
             if (!(first <= removal_[c])) return e;
@@ -105,7 +101,7 @@ InfectorMoveEffect InfectorMoves::evaluate(int c, double t) const
         if (t < tree_.time_of(second)) {
             choose = false;
         } else {
-            if (infector_[second] != c) {
+            if (links_.infector(second) != c) {
                 throw std::logic_error("the second case not infected first");
             }
             e.released = exempt = second;
@@ -113,7 +109,8 @@ InfectorMoveEffect InfectorMoves::evaluate(int c, double t) const
     } else {
         choose = false;
     }
-    for (int j = first_infectee_[c]; j >= 0; j = next_infectee_[j]) {
+    for (int j = links_.first_infectee(c); j >= 0;
+         j = links_.next_infectee(j)) {
         if (j != exempt && !(t < tree_.time_of(j))) return e;
     }
 
@@ -127,7 +124,7 @@ InfectorMoveEffect InfectorMoves::evaluate(int c, double t) const
         e.new_choices = at_t.count - (earlier ? 0 : 1) - removed_t;
         if (e.new_choices < 1) return e;
     }
-    if (infector_[c] >= 0) e.old_choices = at_a.count - removed_a;
+    if (links_.infector(c) >= 0) e.old_choices = at_a.count - removed_a;
 
     /* Between the two times c is infective instead of susceptible (or the
      * reverse): S Inf changes by S - Inf - 1 = N - 1 - 2 A + B there, A
@@ -154,17 +151,18 @@ void InfectorMoves::apply(const InfectorMoveEffect &e, RandomSource &random)
     tree_.erase(c);
     tree_.insert(c, e.time);
     pressure_ += e.pressure_change;
-    if (infector_[c] >= 0) unlink(c);
+    if (links_.infector(c) >= 0) links_.unlink(c);
     if (e.adopted >= 0) {
-        link(e.adopted, c);
+        links_.link(e.adopted, c);
         index_case_ = c;
     }
     if (e.released >= 0) {
-        unlink(e.released);
+        links_.unlink(e.released);
         index_case_ = e.released;
     }
     if (e.new_choices > 0) {
-        link(c, draw_infective(c, e.time, e.new_choices, random));
+        links_.link(c,
+                    draw_infective(c, e.time, e.new_choices, random));
     }
 }
 
@@ -207,28 +205,6 @@ int InfectorMoves::draw_infective(int c, double t, int count,
         if (j != c && tree_.time_of(j) < t) scratch_.push_back(j);
     }
     return scratch_[random.index(static_cast<int>(scratch_.size()))];
-}
-
-void InfectorMoves::link(int infectee, int infector)
-{
-    infector_[infectee] = infector;
-    previous_infectee_[infectee] = -1;
-    next_infectee_[infectee] = first_infectee_[infector];
-    if (first_infectee_[infector] >= 0) {
-        previous_infectee_[first_infectee_[infector]] = infectee;
-    }
-    first_infectee_[infector] = infectee;
-}
-
-void InfectorMoves::unlink(int infectee)
-{
-    const int infector = infector_[infectee];
-    const int before = previous_infectee_[infectee];
-    const int after = next_infectee_[infectee];
-    if (before >= 0) next_infectee_[before] = after;
-    else first_infectee_[infector] = after;
-    if (after >= 0) previous_infectee_[after] = before;
-    infector_[infectee] = -1;
 }
 
 }  // namespace labelled

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "beta_marginal.h"
+#include "infector_links.h"
 #include "random_source.h"
 #include "ranked_times.h"
 #include "sir_event_index.h"
@@ -89,7 +90,7 @@ public:
 
     int cases() const { return static_cast<int>(removal_.size()); }
     double infection_time(int c) const { return tree_.time_of(c); }
-    int infector(int c) const { return infector_[c]; }
+    int infector(int c) const { return links_.infector(c); }
     int index_case() const { return index_case_; }
     double pressure() const { return pressure_; }
     /* The (time, case) pairs in time order, for SirEventIndex. */
@@ -102,18 +103,13 @@ private:
      * (whose infection is at t) excluded. */
     int draw_infective(int c, double t, int count,
                        RandomSource &random) const;
-    void link(int infectee, int infector);
-    void unlink(int infectee);
 
     std::vector<double> removal_;  /* by case */
     StaticTimes removals_;
     std::vector<int> by_removal_;  /* cases in removal order */
     double population_;
     RankedTimes tree_;
-    std::vector<int> infector_;
-    std::vector<int> first_infectee_;
-    std::vector<int> next_infectee_;
-    std::vector<int> previous_infectee_;
+    InfectorLinks links_;
     int index_case_;
     double pressure_;
     mutable std::vector<int> scratch_;

@@ -29,39 +29,6 @@
 
 using namespace contagium::labelled;
 
-namespace {
-
-/* Cases other than c infective at t. */
-int infectives_at(const std::vector<double> &inf,
-                  const std::vector<double> &rem, int c, double t)
-{
-    int count = 0;
-    for (std::size_t j = 0; j < inf.size(); j++) {
-        if ((int) j != c && inf[j] < t && !(rem[j] < t)) count++;
-    }
-    return count;
-}
-
-/* Relations broken by the given infectors (-1: none) and times. */
-int broken_relations(const std::vector<double> &inf,
-                     const std::vector<double> &rem,
-                     const std::vector<int> &infector)
-{
-    const double first = *std::min_element(inf.begin(), inf.end());
-    int broken = 0;
-    for (std::size_t j = 0; j < inf.size(); j++) {
-        const int k = infector[j];
-        if (k < 0) {
-            broken += inf[j] != first;
-            broken += std::count(inf.begin(), inf.end(), first) != 1;
-        } else {
-            broken += !(inf[k] < inf[j] && !(rem[k] < inf[j]));
-        }
-    }
-    return broken;
-}
-
-}  // namespace
 
 extern "C" SEXP labelledInfectorMovesCheck(SEXP infections, SEXP removals,
                                            SEXP population, SEXP batches,
@@ -106,11 +73,11 @@ extern "C" SEXP labelledInfectorMovesCheck(SEXP infections, SEXP removals,
                 int error = 0;
                 if (e.new_choices > 0) {
                     error = std::abs(e.new_choices -
-                                     infectives_at(inf, rem, c, t));
+                                     infectious_at(inf, rem, c, t));
                 }
                 if (e.old_choices > 0) {
                     error = std::max(error, std::abs(
-                        e.old_choices - infectives_at(inf, rem, c, inf[c])));
+                        e.old_choices - infectious_at(inf, rem, c, inf[c])));
                 }
                 o[b + nb] = std::max(o[b + nb], (double) error);
                 mover.apply(e, random);
@@ -128,7 +95,7 @@ extern "C" SEXP labelledInfectorMovesCheck(SEXP infections, SEXP removals,
                 o[b + 3 * nb] += 1;
             }
             for (int j = 0; j < n; j++) infector[j] = mover.infector(j);
-            o[b + 2 * nb] = broken_relations(inf, rem, infector);
+            o[b + 2 * nb] = broken_relations(inf, inf, rem, infector);
             o[b + 4 * nb] = relative_difference(
                 mover.pressure(),
                 sir_terms_from_scratch(inf, rem, pop).pressure);

@@ -87,14 +87,8 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
     const std::int64_t resume = checked_resume(options);
     const std::int64_t adapt_until = checked_adapt_until(options);
     SEXP steps = checked_steps(state, 5);
-    /* NA (or absent) chooses by the size of the outbreak */
-    SEXP infector_option = getListElement(options, "infectorMoves");
-    int infector_moves = Rf_isNull(infector_option)
-                             ? NA_LOGICAL
-                             : Rf_asLogical(infector_option);
-    if (infector_moves == NA_LOGICAL) {
-        infector_moves = n >= INFECTOR_MOVES_FROM;
-    }
+    const bool infector_moves =
+        checked_infector_moves(options, n, INFECTOR_MOVES_FROM);
     check_windows(model, "onsetWindows", n);
     check_windows(model, "infectionWindows", n);
     check_windows(model, "removalWindows", n);
@@ -122,7 +116,7 @@ extern "C" SEXP labelledSEIRChain(SEXP removals, SEXP population,
             infections, onsets, removal_times, REAL(population)[0], beta,
             latent, period, seir_priors,
             SeirMoveOptions{estimated != 0, move_fraction,
-                            infector_moves != 0,
+                            infector_moves,
                             adapt_until},
             windows_of(model, "onsetWindows", n),
             windows_of(model, "infectionWindows", n),

@@ -31,40 +31,6 @@
 
 using namespace contagium::labelled;
 
-namespace {
-
-/* Cases other than c infectious at t. */
-int infectious_at(const std::vector<double> &ons,
-                  const std::vector<double> &rem, int c, double t)
-{
-    int count = 0;
-    for (std::size_t j = 0; j < ons.size(); j++) {
-        if ((int) j != c && ons[j] < t && !(rem[j] < t)) count++;
-    }
-    return count;
-}
-
-/* Relations broken by the given infectors (-1: none) and times. */
-int broken_relations(const std::vector<double> &inf,
-                     const std::vector<double> &ons,
-                     const std::vector<double> &rem,
-                     const std::vector<int> &infector)
-{
-    const double first = *std::min_element(inf.begin(), inf.end());
-    int broken = 0;
-    for (std::size_t j = 0; j < inf.size(); j++) {
-        const int k = infector[j];
-        if (k < 0) {
-            broken += inf[j] != first;
-            broken += std::count(inf.begin(), inf.end(), first) != 1;
-        } else {
-            broken += !(ons[k] < inf[j] && !(rem[k] < inf[j]));
-        }
-    }
-    return broken;
-}
-
-}  // namespace
 
 extern "C" SEXP labelledSeirInfectorMovesCheck(SEXP infections, SEXP onsets,
                                                SEXP removals, SEXP population,

@@ -67,14 +67,8 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
     check_windows(model, "removalWindows", n);
     const std::int64_t adapt_until = checked_adapt_until(options);
     SEXP steps = checked_steps(state, 2);
-    /* NA (or absent) chooses by the size of the outbreak */
-    SEXP infector_option = getListElement(options, "infectorMoves");
-    int infector_moves = Rf_isNull(infector_option)
-                             ? NA_LOGICAL
-                             : Rf_asLogical(infector_option);
-    if (infector_moves == NA_LOGICAL) {
-        infector_moves = n >= INFECTOR_MOVES_FROM;
-    }
+    const bool infector_moves =
+        checked_infector_moves(options, n, INFECTOR_MOVES_FROM);
 
     const double *p = REAL(priors);
     SirPriors sir_priors{
@@ -91,7 +85,7 @@ extern "C" SEXP labelledSIRChain(SEXP removals, SEXP population,
             infection_times, removal_times, REAL(population)[0], beta,
             period, sir_priors,
             SirMoveOptions{move_fraction, update_times != 0,
-                           infector_moves != 0,
+                           infector_moves,
                            adapt_until},
             windows_of(model, "windows", n),
             windows_of(model, "removalWindows", n)),

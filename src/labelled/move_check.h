@@ -77,6 +77,46 @@ int largest_count_error(const Index &index,
     return worst;
 }
 
+/* Cases other than c infectious at t: from `infectious_from` (the
+ * infection in SIR, the onset in SEIR) strictly before t until their
+ * removal, not before t. */
+inline int infectious_at(const std::vector<double> &infectious_from,
+                         const std::vector<double> &removals, int c, double t)
+{
+    int count = 0;
+    for (std::size_t j = 0; j < removals.size(); j++) {
+        if ((int) j != c && infectious_from[j] < t && !(removals[j] < t)) {
+            count++;
+        }
+    }
+    return count;
+}
+
+/* Relations broken by the given infectors (-1: none) and times: an
+ * infector not infectious at its infectee's infection, or the case
+ * without one not alone the earliest. */
+inline int broken_relations(const std::vector<double> &infections,
+                            const std::vector<double> &infectious_from,
+                            const std::vector<double> &removals,
+                            const std::vector<int> &infector)
+{
+    const double first =
+        *std::min_element(infections.begin(), infections.end());
+    int broken = 0;
+    for (std::size_t j = 0; j < infections.size(); j++) {
+        const int k = infector[j];
+        if (k < 0) {
+            broken += infections[j] != first;
+            broken += std::count(infections.begin(), infections.end(),
+                                 first) != 1;
+        } else {
+            broken += !(infectious_from[k] < infections[j] &&
+                        !(removals[k] < infections[j]));
+        }
+    }
+    return broken;
+}
+
 /* Row `row` of the batches x 5 result: the relative differences of the
  * pressure and of the sum of log counts, the difference in zero counts,
  * the number of moves kept, and the largest count error. */

@@ -20,17 +20,14 @@ double positive_part(double x) { return x > 0 ? x : 0; }
 
 double SeirInfectorEffect::log_choice_ratio() const
 {
-    return (new_choices > 0 ? std::log(static_cast<double>(new_choices)) : 0) -
-           (old_choices > 0 ? std::log(static_cast<double>(old_choices)) : 0);
+    return labelled::log_choice_ratio(new_choices, old_choices);
 }
 
 SeirInfectorMoves::SeirInfectorMoves(const std::vector<double> &removals,
                                      double population)
     : removal_(removals), removals_(removals), by_removal_(removals.size()),
       removal_rank_(removals.size()), population_(population),
-      infector_(removals.size(), -1), first_infectee_(removals.size(), -1),
-      next_infectee_(removals.size(), -1),
-      previous_infectee_(removals.size(), -1), index_case_(-1), pressure_(0)
+      links_(static_cast<int>(removals.size())), index_case_(-1), pressure_(0)
 {
     std::vector<int> order(removals.size());
     std::iota(order.begin(), order.end(), 0);
@@ -55,7 +52,7 @@ void SeirInfectorMoves::start(const SeirEventIndex &index,
     for (const auto &entry : onset) {
         by_removal_[removal_rank_[entry.second]].onset = entry.first;
     }
-    std::fill(first_infectee_.begin(), first_infectee_.end(), -1);
+    links_.clear();
     /* The infectious cases as a set with O(1) insertion, removal and
      * uniform choice, through the events in time order: an infection at t
      * sees the onsets and removals strictly before t. */
@@ -78,7 +75,6 @@ void SeirInfectorMoves::start(const SeirEventIndex &index,
             slot[last] = slot[k];
             infectious.pop_back();
         }
-        infector_[j] = -1;
         if (p == 0) {
             if (!infectious.empty()) {
                 throw std::logic_error("the first infection finds an "
@@ -89,7 +85,7 @@ void SeirInfectorMoves::start(const SeirEventIndex &index,
         if (infectious.empty()) {
             throw std::logic_error("an infection finds no infectious case");
         }
-        link(j, infectious[random.index(static_cast<int>(
+        links_.link(j, infectious[random.index(static_cast<int>(
                     infectious.size()))]);
     }
     if (n > 1 && order[1].first == order[0].first) {
@@ -109,7 +105,7 @@ SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
     /* The cheap checks first: the index case and the infectees. */
     bool choose = true;  /* whether c gets an infector at I' */
     int exempt = -1;     /* an infectee that no longer needs c */
-    if (infector_[c] >= 0) {
+    if (links_.infector(c) >= 0) {
         const double first = infections_.time_of(index_case_);
         if (infection < first) {
             if (!(onset < first && first <= r)) return e;
@@ -121,7 +117,7 @@ SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
         if (infection < infections_.time_of(second)) {
             choose = false;
         } else {
-            if (infector_[second] != c) {
+            if (links_.infector(second) != c) {
                 throw std::logic_error("the second case not infected first");
             }
             e.released = exempt = second;
@@ -129,7 +125,8 @@ SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
     } else {
         choose = false;
     }
-    for (int j = first_infectee_[c]; j >= 0; j = next_infectee_[j]) {
+    for (int j = links_.first_infectee(c); j >= 0;
+         j = links_.next_infectee(j)) {
         if (j != exempt && !(onset < infections_.time_of(j))) return e;
     }
 
@@ -144,7 +141,7 @@ SeirInfectorEffect SeirInfectorMoves::evaluate(int c, double infection,
         e.new_choices = at_new.count - (m < infection ? 1 : 0) - removed_new;
         if (e.new_choices < 1) return e;
     }
-    if (infector_[c] >= 0) e.old_choices = at_old.count - removed_old;
+    if (links_.infector(c) >= 0) e.old_choices = at_old.count - removed_old;
 
     /* integral_I^I' Inf_o: the onsets and removals of the others, c's own
      * removal lying after both times. */
@@ -183,17 +180,18 @@ void SeirInfectorMoves::apply(const SeirInfectorEffect &e,
         by_removal_[removal_rank_[c]].onset = e.onset;
     }
     pressure_ += e.pressure_change;
-    if (infector_[c] >= 0) unlink(c);
+    if (links_.infector(c) >= 0) links_.unlink(c);
     if (e.adopted >= 0) {
-        link(e.adopted, c);
+        links_.link(e.adopted, c);
         index_case_ = c;
     }
     if (e.released >= 0) {
-        unlink(e.released);
+        links_.unlink(e.released);
         index_case_ = e.released;
     }
     if (e.new_choices > 0) {
-        link(c, draw_infectious(c, e.infection, e.new_choices, random));
+        links_.link(c, draw_infectious(c, e.infection, e.new_choices,
+                                       random));
     }
 }
 
@@ -226,7 +224,8 @@ int SeirInfectorMoves::draw_infectious(int c, double t, int count,
             const int j = onsets_.case_at(random.index(earlier));
             if (!(removal_[j] < t)) return j;
         } else {
-            const RemovalSlot &slot = by_removal_[removed + random.index(later)];
+            const RemovalSlot &slot =
+                by_removal_[removed + random.index(later)];
             if (slot.onset < t) return slot.c;
         }
     }
@@ -236,28 +235,6 @@ int SeirInfectorMoves::draw_infectious(int c, double t, int count,
         if (slot.c != c && slot.onset < t) scratch_.push_back(slot.c);
     }
     return scratch_[random.index(static_cast<int>(scratch_.size()))];
-}
-
-void SeirInfectorMoves::link(int infectee, int infector)
-{
-    infector_[infectee] = infector;
-    previous_infectee_[infectee] = -1;
-    next_infectee_[infectee] = first_infectee_[infector];
-    if (first_infectee_[infector] >= 0) {
-        previous_infectee_[first_infectee_[infector]] = infectee;
-    }
-    first_infectee_[infector] = infectee;
-}
-
-void SeirInfectorMoves::unlink(int infectee)
-{
-    const int infector = infector_[infectee];
-    const int before = previous_infectee_[infectee];
-    const int after = next_infectee_[infectee];
-    if (before >= 0) next_infectee_[before] = after;
-    else first_infectee_[infector] = after;
-    if (after >= 0) previous_infectee_[after] = before;
-    infector_[infectee] = -1;
 }
 
 }  // namespace labelled

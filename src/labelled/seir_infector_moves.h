@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "beta_marginal.h"
+#include "infector_links.h"
 #include "random_source.h"
 #include "bucketed_times.h"
 #include "seir_event_index.h"
@@ -100,7 +101,7 @@ public:
     int cases() const { return static_cast<int>(removal_.size()); }
     double infection_time(int c) const { return infections_.time_of(c); }
     double onset_time(int c) const { return onsets_.time_of(c); }
-    int infector(int c) const { return infector_[c]; }
+    int infector(int c) const { return links_.infector(c); }
     int index_case() const { return index_case_; }
     double pressure() const { return pressure_; }
     /* The (time, case) pairs in time order, for SeirEventIndex. */
@@ -116,8 +117,6 @@ private:
      * (infected at t) excluded. */
     int draw_infectious(int c, double t, int count,
                         RandomSource &random) const;
-    void link(int infectee, int infector);
-    void unlink(int infectee);
 
     std::vector<double> removal_;  /* by case */
     StaticTimes removals_;
@@ -132,10 +131,7 @@ private:
     double population_;
     BucketedTimes infections_;
     BucketedTimes onsets_;
-    std::vector<int> infector_;
-    std::vector<int> first_infectee_;
-    std::vector<int> next_infectee_;
-    std::vector<int> previous_infectee_;
+    InfectorLinks links_;
     int index_case_;
     double pressure_;
     mutable std::vector<int> scratch_;

@@ -670,7 +670,8 @@ void SeirSampler::move_times(RandomSource &random)
     if (options_.move_fraction >= 1) {
         for (int c = 0; c < n; c++) move(c);
     } else {
-        const int moves = static_cast<int>(std::ceil(options_.move_fraction * n));
+        const int moves =
+            static_cast<int>(std::ceil(options_.move_fraction * n));
         for (int m = 0; m < moves; m++) move(random.index(n));
     }
     if (!options_.infector_moves) return;
@@ -714,7 +715,8 @@ void SeirSampler::iterate(RandomSource &random, ShapeStep &shape_step)
         if (trades_) {
             StepAdapter &tuned = steps_[STEP_KINDS - 1];
             for (int t = 0; t < TRADE_TRIES; t++) {
-                const bool accepted = trade_move(tuned.factor() * step(), random);
+                const bool accepted =
+                    trade_move(tuned.factor() * step(), random);
                 if (adapting()) tuned.update(accepted);
             }
         }
