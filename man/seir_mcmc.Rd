@@ -268,7 +268,11 @@ possible history unless \code{init} gives one. \code{iterations}, \code{burn_in}
 and 1 when the latent distribution is estimated (its chains cross the
 ridge between the latent and infectious periods slowly: on six
 simulated outbreaks of about 200 cases 11000 sweeps left a bulk ESS as
-low as 195, see \code{tools/studies/seir_outbreaks/summary.md}). The chains are
+low as 195, see \code{tools/studies/seir_outbreaks/summary.md}). The steps of the
+scale and trade moves are tuned during burn-in (towards 25\% of the tries
+accepted, starting shorter in outbreaks of more than 200 cases) and then
+held, so the kept sweeps are a Markov chain; \code{update()} continues with
+them. The chains are
 \code{beta}, \code{delta} (estimated latent rate), \code{latent_shape} (gamma latent
 periods), then \code{gamma} (exponential periods) or \code{theta} and \code{shape}.
 

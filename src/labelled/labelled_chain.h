@@ -50,8 +50,9 @@ public:
     /* Moves proposed and accepted, by kind. */
     virtual std::vector<double> proposals() const = 0;
     virtual std::vector<double> accepted() const = 0;
-    /* The tuned steps of the whole-history moves (their log factors). */
-    virtual std::vector<double> steps() const = 0;
+    /* The tuned steps of the whole-history moves (their log factors);
+     * none for a chain whose moves have no tuned steps. */
+    virtual std::vector<double> steps() const { return {}; }
 };
 
 /* What a chain of a Sampler records, and how to read it from the
