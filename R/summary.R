@@ -47,19 +47,24 @@ print.summary.contagium_fit <- function(x, digits = 3, ...) {
   reject_unknown_arguments(list(...), "print()", "digits")
   digits <- check_whole(digits, "digits", min = 1)
   chains <- attr(x, "chains")
-  cat(sprintf(paste0("%s epidemic, %s infectious periods: %d posterior ",
-                     "draws from %d chain%s\n\n"),
-              attr(x, "model"), attr(x, "period"), attr(x, "draws"),
-              chains, if (chains > 1L) "s" else ""))
+  if (!is.null(chains)) {
+    cat(sprintf(paste0("%s epidemic, %s infectious periods: %d posterior ",
+                       "draws from %d chain%s\n\n"),
+                attr(x, "model"), attr(x, "period"), attr(x, "draws"),
+                chains, if (chains > 1L) "s" else ""))
+  }
+  # A table cut to some columns may have lost `variable`; its row names
+  # still name the rows.
+  variables <- if ("variable" %in% names(x)) x$variable else rownames(x)
   # The variables as left-aligned row names: the table then fits 80
   # columns with the default digits.
   table <- format_summary(as.data.frame(unclass(x), stringsAsFactors = FALSE,
                                         optional = TRUE), digits)
-  rownames(table) <- table$variable
+  rownames(table) <- variables
   table$variable <- NULL
   print(table, right = TRUE)
-  derived <- intersect(c("R0", "mean_period", "mean_latent"), x$variable)
-  layered <- any(startsWith(x$variable, "R_"))
+  derived <- intersect(c("R0", "mean_period", "mean_latent"), variables)
+  layered <- any(startsWith(variables, "R_"))
   if (length(derived)) {
     cat("\n", paste(strwrap(paste0("Derived: ", paste(c(
       R0 = if (layered) {
@@ -80,6 +85,17 @@ print.summary.contagium_fit <- function(x, digits = 3, ...) {
     cat(sprintf("Acceptance rate of infection-time moves: %.3f\n", rate))
   }
   invisible(x)
+}
+
+# Rows or columns taken from the table keep what its print method reads.
+#' @export
+`[.summary.contagium_fit` <- function(x, ...) {
+  out <- NextMethod()
+  if (!is.data.frame(out)) return(out)
+  for (name in c("model", "period", "draws", "chains", "acceptance_rate")) {
+    attr(out, name) <- attr(x, name)
+  }
+  out
 }
 
 # Each column rounded on its own: estimates to `digits` significant digits

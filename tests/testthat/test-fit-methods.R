@@ -16,6 +16,8 @@ test_that("the methods' arguments: valid ones work, invalid ones are errors nami
     list(quote(summary(fit, level = 0.8)), "q10.*q50.*q90"),
     list(quote(summary(fit, variable = c("R0", "log_likelihood"))),
          "log_likelihood"),
+    list(quote(summary(fit)[, c("mean", "rhat")]), "R0 .*[0-9]"),
+    list(quote(summary(fit)[c("beta", "R0"), ]), "draws from 2 chains"),
     list(quote(coef(fit)), "gamma"),
     list(quote(fitted(fit)), "infection"),
     list(quote(as_draws_df(fit, variable = "R0")), "R0"),
