@@ -51,7 +51,10 @@
 #'   * `observed`, `observed_until`, `level`, `horizon`, `clock`.
 #' @seealso [sir_mcmc()] (`observed_until`), [plot.contagium_forecast()].
 #' @examples
-#' # Abakaliki as it stood on day 45
+#' # Abakaliki as it stood on day 45: 15 removals say little of the
+#' # infectious period or of how many are still infected, and these two
+#' # mix slowly; the short run here warns, a real analysis runs
+#' # `iterations = 50000` or more.
 #' seen <- abakaliki$removal_day[abakaliki$removal_day <= 45]
 #' fit <- sir_mcmc(seen, susceptibles = 119, observed_until = 45,
 #'                 iterations = 2000, burn_in = 500, chains = 2, seed = 1)
@@ -241,6 +244,7 @@ as.data.frame.contagium_forecast <- function(x, ...) {
 #' @param ... Nothing: other arguments are errors.
 #' @return `x`, invisibly.
 #' @examples
+#' # A short run, which warns: see ?forecast.contagium_fit
 #' seen <- abakaliki$removal_day[abakaliki$removal_day <= 45]
 #' fit <- sir_mcmc(seen, susceptibles = 119, observed_until = 45,
 #'                 iterations = 2000, burn_in = 500, chains = 2, seed = 1)

@@ -280,6 +280,11 @@
 #' @seealso [latent_exponential()], [simulate_seir()], [seir_loglik()],
 #'   [summary.contagium_fit()].
 #' @examples
+#' # Short runs keep the examples below to seconds; where a run is too short for
+#' # its model, the fit warns that the chains need longer runs, as it should.
+#' # (an estimated latent period wants the default 25000 sweeps or more) and,
+#' # with removal times alone, that the prior decides how the time from
+#' # infection to removal splits into latent and infectious periods.
 #' set.seed(1)
 #' epi <- simulate_seir(150, beta = 0.015, latent = latent_exponential(mean = 1),
 #'                      rate = 1, min_cases = 30)

@@ -384,6 +384,9 @@
 #'                 seed = 1)
 #' head(fit$infection_times)
 #'
+#' # Short runs keep these examples to seconds; where a run is too short for
+#' # its model, the fit warns that the chains need longer runs, as it should.
+#'
 #' # Gamma infectious periods on a simulated outbreak
 #' set.seed(5)
 #' epi <- simulate_sir(150, beta = 0.01, period = "gamma", rate = 1,

@@ -20,6 +20,7 @@
 #' @param ... Not used; an error when given.
 #' @return A `contagium_fit` whose run is `iterations` longer.
 #' @examples
+#' # A run too short to converge (it warns), made longer
 #' fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
 #'                 iterations = 1500, burn_in = 500, chains = 2, seed = 1)
 #' longer <- update(fit, iterations = 1500)

@@ -76,7 +76,10 @@ default), and the result has \code{print()}, \code{plot()} and
 \code{as.data.frame()} methods.
 }
 \examples{
-# Abakaliki as it stood on day 45
+# Abakaliki as it stood on day 45: 15 removals say little of the
+# infectious period or of how many are still infected, and these two
+# mix slowly; the short run here warns, a real analysis runs
+# `iterations = 50000` or more.
 seen <- abakaliki$removal_day[abakaliki$removal_day <= 45]
 fit <- sir_mcmc(seen, susceptibles = 119, observed_until = 45,
                 iterations = 2000, burn_in = 500, chains = 2, seed = 1)

@@ -28,6 +28,7 @@ its prediction bands (the widest level lightest), on a date axis for
 removals given as dates.
 }
 \examples{
+# A short run, which warns: see ?forecast.contagium_fit
 seen <- abakaliki$removal_day[abakaliki$removal_day <= 45]
 fit <- sir_mcmc(seen, susceptibles = 119, observed_until = 45,
                 iterations = 2000, burn_in = 500, chains = 2, seed = 1)

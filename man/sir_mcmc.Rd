@@ -466,6 +466,9 @@ fit <- sir_mcmc(rev(dates), 119, iterations = 10000, chains = 2,
                 seed = 1)
 head(fit$infection_times)
 
+# Short runs keep these examples to seconds; where a run is too short for
+# its model, the fit warns that the chains need longer runs, as it should.
+
 # Gamma infectious periods on a simulated outbreak
 set.seed(5)
 epi <- simulate_sir(150, beta = 0.01, period = "gamma", rate = 1,

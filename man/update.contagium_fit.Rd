@@ -33,6 +33,7 @@ seed: the same draws (to rounding, in the rare case that the running
 sums of the pressure differ in their last bits from sums made afresh).
 }
 \examples{
+# A run too short to converge (it warns), made longer
 fit <- sir_mcmc(abakaliki$removal_day, susceptibles = 119,
                 iterations = 1500, burn_in = 500, chains = 2, seed = 1)
 longer <- update(fit, iterations = 1500)
