@@ -198,8 +198,11 @@ test_that("a three-case posterior is the exact one, the first case changing", {
   for (with_infector in c(TRUE, FALSE)) {
     withr::local_options(contagium.infector_moves = with_infector)
     set.seed(8)
-    fit <- sir_mcmc(c(0, 0.5, 1.5), 3, priors = priors, iterations = 60000,
-                    burn_in = 2000, keep_times = TRUE, chains = 1)
+    expect_warning(
+      fit <- sir_mcmc(c(0, 0.5, 1.5), 3, priors = priors,
+                      iterations = 60000, burn_in = 2000, keep_times = TRUE,
+                      chains = 1),
+      "3 of the 4 individuals were infected")
     inf <- fit$infection_draws
     first <- max.col(-inf, ties.method = "first")
     draws <- cbind(inf, beta = as.matrix(fit$chains)[, "beta"],
@@ -216,7 +219,8 @@ test_that("a three-case posterior is the exact one, the first case changing", {
 
 test_that("the option choosing the moves of the times is checked", {
   withr::local_options(contagium.infector_moves = "yes")
-  expect_error(sir_mcmc(c(0, 0.5, 1.5), 3, iterations = 100, chains = 1),
+  expect_error(sir_mcmc(abakaliki$removal_day, 119, iterations = 100,
+                        chains = 1),
                "contagium.infector_moves")
 })
 
@@ -317,9 +321,11 @@ test_that("the two-case posterior under priors on R0, the mean period and the CV
     exact <- two_case_interpretable(case$period, case$exact, case$rates,
                                     if (is.null(case$shapes)) 1 else
                                       case$shapes)
-    fit <- sir_mcmc(c(0, 1), 2, period = case$period, priors = case$priors,
-                    iterations = 60000, burn_in = 2000, keep_times = TRUE,
-                    seed = 4)
+    expect_warning(
+      fit <- sir_mcmc(c(0, 1), 2, period = case$period,
+                      priors = case$priors, iterations = 60000,
+                      burn_in = 2000, keep_times = TRUE, seed = 4),
+      "2 of the 3 individuals were infected")
     m <- fit_means(fit)
     names(exact)[names(exact) == "rate"] <- colnames(fit$chains)[2]
     label <- paste(case$period, paste(names(case$priors), collapse = "+"))
